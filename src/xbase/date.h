@@ -1,0 +1,44 @@
+#pragma once
+// Calendar dates. The empty date sorts below every date.
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace xbase {
+
+class Date {
+public:
+    constexpr Date() = default;  // empty
+    static Date fromYmd(int y, int m, int d);  // empty when invalid
+    // "YYYYMMDD" as stored in a D field; blanks or an invalid date give empty.
+    static Date fromStorage(std::string_view s);
+    // "dd/mm/yyyy" or "dd/mm/yy" (60-99 -> 1900s, 00-59 -> 2000s); invalid gives empty.
+    static Date fromDmy(std::string_view s);
+    static Date fromDays(int32_t days);  // days since 0001-01-01 plus one; 0 = empty
+    static Date today();
+
+    bool isEmpty() const { return days_ == 0; }
+    int32_t days() const { return days_; }
+    int year() const;
+    int month() const;
+    int day() const;
+    int dayOfWeek() const;  // 1 = Sunday ... 7 = Saturday
+
+    std::string toStorage() const;  // "YYYYMMDD" or eight blanks
+    std::string toDmy() const;      // "dd/mm/yyyy" or "  /  /    "
+
+    Date addDays(int32_t n) const { return isEmpty() ? Date{} : fromDays(days_ + n); }
+    friend int32_t operator-(Date a, Date b) { return a.days_ - b.days_; }
+    friend bool operator==(Date, Date) = default;
+    friend auto operator<=>(Date a, Date b) { return a.days_ <=> b.days_; }
+
+private:
+    int32_t days_ = 0;
+};
+
+// The window for two-digit years: yy < kPivot belongs to the 2000s.
+inline constexpr int kTwoDigitYearPivot = 60;
+
+}  // namespace xbase

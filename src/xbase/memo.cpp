@@ -1,0 +1,137 @@
+#include "memo.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine.h"
+#include "error.h"
+
+namespace xbase {
+
+namespace {
+
+uint32_t le32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+void putLe32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+constexpr uint32_t kBlock = 512;
+constexpr size_t kMaxMemo = 64u << 20;  // a memo beyond this is taken as a broken pointer
+
+}  // namespace
+
+void MemoFile::create(Vfs& vfs, const std::string& path) {
+    auto f = vfs.create(path);
+    if (!f) throw Error(ErrorCode::Io, path + ": impossibile creare il file memo (" + std::strerror(errno) + ")");
+    unsigned char header[kBlock] = {};
+    putLe32(header, 1);
+    header[16] = 0x03;
+    writeExact(*f, 0, header, sizeof header, path);
+}
+
+MemoFile::MemoFile(Engine& engine, std::unique_ptr<File> file, std::string path, bool dbase4)
+    : engine_(engine), file_(std::move(file)), path_(std::move(path)), dbase4_(dbase4) {
+    unsigned char header[32] = {};
+    if (file_->size() >= 32) readExact(*file_, 0, header, sizeof header, path_);
+    if (dbase4_) {
+        uint32_t bs = static_cast<uint32_t>(header[20]) | static_cast<uint32_t>(header[21]) << 8;
+        if (bs >= 32 && bs % 32 == 0) blockSize_ = bs;
+    }
+}
+
+std::string MemoFile::read(uint32_t block) {
+    if (block == 0) return {};
+    uint64_t off = static_cast<uint64_t>(block) * blockSize_;
+    int64_t size = file_->size();
+    if (size < 0 || off >= static_cast<uint64_t>(size)) return {};
+    unsigned char head[8] = {};
+    long got = file_->read(off, head, sizeof head);
+    if (got == 8 && head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
+        // dBASE IV block: the length counts the eight header bytes.
+        uint32_t len = le32(head + 4);
+        if (len < 8 || len - 8 > kMaxMemo || off + len > static_cast<uint64_t>(size)) return {};
+        std::string s(len - 8, '\0');
+        readExact(*file_, off + 8, s.data(), s.size(), path_);
+        return s;
+    }
+    // dBASE III: text up to the first end mark.
+    std::string out;
+    std::vector<char> buf(4096);
+    while (off < static_cast<uint64_t>(size) && out.size() < kMaxMemo) {
+        long r = file_->read(off, buf.data(), buf.size());
+        if (r <= 0) break;
+        auto* end = static_cast<char*>(std::memchr(buf.data(), 0x1A, static_cast<size_t>(r)));
+        if (end) {
+            out.append(buf.data(), end);
+            return out;
+        }
+        out.append(buf.data(), static_cast<size_t>(r));
+        off += static_cast<uint64_t>(r);
+    }
+    return out;
+}
+
+uint32_t MemoFile::write(const std::string& text) {
+    if (text.empty()) return 0;
+    std::string data;
+    if (dbase4_) {
+        // Keep a dBASE IV memo file in its own layout for its other readers.
+        unsigned char head[8] = {0xFF, 0xFF, 0x08, 0x00};
+        putLe32(head + 4, static_cast<uint32_t>(text.size() + 8));
+        data.assign(reinterpret_cast<char*>(head), 8);
+        data += text;
+    } else {
+        data = text;
+        // The end mark must stay the only 0x1A of the memo.
+        for (char& c : data)
+            if (c == 0x1A) c = ' ';
+        data += "\x1A\x1A";
+    }
+    const uint32_t bs = blockSize_;
+    size_t padded = (data.size() + bs - 1) / bs * bs;
+    data.resize(padded, '\0');
+
+    if (!engine_.retry([&] { return file_->lock(LockKind::Write, kAppendLockOffset, 1); }))
+        throw Error(ErrorCode::LockRefused, path_ + ": file memo bloccato da un altro utente");
+    struct Unlock {
+        File& f;
+        ~Unlock() { f.unlock(kAppendLockOffset, 1); }
+    } unlock{*file_};
+
+    unsigned char header[4];
+    readExact(*file_, 0, header, 4, path_);
+    uint32_t next = le32(header);
+    int64_t size = file_->size();
+    // A header left behind by a crash may point inside used blocks: never overwrite them.
+    uint32_t byEnd = size < 0 ? 0 : static_cast<uint32_t>((static_cast<uint64_t>(size) + bs - 1) / bs);
+    if (next < byEnd) next = byEnd;
+    if (next == 0) next = 1;
+    writeExact(*file_, static_cast<uint64_t>(next) * bs, data.data(), data.size(), path_);
+    putLe32(header, next + static_cast<uint32_t>(padded / bs));
+    writeExact(*file_, 0, header, 4, path_);
+    return next;
+}
+
+void MemoFile::clear() {
+    unsigned char header[kBlock] = {};
+    if (dbase4_) {
+        // Keep the dBASE IV header (its block size) as it is.
+        long got = file_->read(0, header, 32);
+        if (got != 32) std::memset(header, 0, sizeof header);
+    } else {
+        header[16] = 0x03;
+    }
+    putLe32(header, dbase4_ ? static_cast<uint32_t>((kBlock + blockSize_ - 1) / blockSize_) : 1);
+    size_t len = dbase4_ ? std::max<size_t>(kBlock, blockSize_) : kBlock;
+    std::vector<unsigned char> block(len, 0);
+    std::memcpy(block.data(), header, kBlock < len ? kBlock : len);
+    if (!file_->truncate(0)) throw Error(ErrorCode::Io, path_ + ": impossibile svuotare il file memo");
+    writeExact(*file_, 0, block.data(), block.size(), path_);
+}
+
+}  // namespace xbase

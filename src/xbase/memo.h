@@ -1,0 +1,40 @@
+#pragma once
+// The .dbt memo file beside a table. Written in the dBASE III layout
+// (512-byte blocks, each memo ended by 0x1A 0x1A); the dBASE IV layout is read
+// as well, with the block size its header states. A changed memo always goes
+// to new blocks, so no other process's memo is ever overwritten.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "io.h"
+
+namespace xbase {
+
+class Engine;
+
+class MemoFile {
+public:
+    static void create(Vfs& vfs, const std::string& path);
+    // dbase4: the table's version byte says dBASE IV memos.
+    MemoFile(Engine& engine, std::unique_ptr<File> file, std::string path, bool dbase4);
+
+    std::string read(uint32_t block);
+    // Writes a new memo and returns its first block; 0 for an empty text.
+    uint32_t write(const std::string& text);
+    // Leaves only the header (zap).
+    void clear();
+
+    const std::string& path() const { return path_; }
+
+private:
+    static constexpr uint64_t kAppendLockOffset = 1000000000ull;
+    Engine& engine_;
+    std::unique_ptr<File> file_;
+    std::string path_;
+    bool dbase4_;
+    uint32_t blockSize_ = 512;
+};
+
+}  // namespace xbase

@@ -1,0 +1,70 @@
+#pragma once
+// A table's structure and the coding of field values in a record's bytes.
+// A record is the delete flag byte followed by each field's bytes.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "value.h"
+
+namespace xbase {
+
+struct FieldDef {
+    std::string name;  // up to 10 characters
+    char type;         // 'C', 'N', 'D', 'L', 'M'
+    int width = 0;     // D, L and M take their fixed widths when 0
+    int decimals = 0;
+};
+
+struct Field {
+    std::string name;  // upper case as stored
+    char type;
+    int width;
+    int decimals;
+    int offset;  // from the start of the record (the delete flag is byte 0)
+
+    Type valueType() const;
+};
+
+class Structure {
+public:
+    Structure() = default;
+    explicit Structure(const std::vector<FieldDef>& defs);  // validates, throws Error
+
+    const std::vector<Field>& fields() const { return fields_; }
+    int count() const { return static_cast<int>(fields_.size()); }
+    const Field& operator[](int i) const { return fields_[static_cast<size_t>(i)]; }
+    int recordLength() const { return recordLength_; }
+    bool hasMemo() const;
+
+    int indexOf(std::string_view name) const;  // -1 when absent; any letter case
+    int require(std::string_view name) const;  // throws UnknownField
+
+    void addField(const Field& f);  // used when reading a header
+
+private:
+    std::vector<Field> fields_;
+    int recordLength_ = 1;
+};
+
+// Field codecs over the raw bytes of a record.
+namespace codec {
+
+std::string_view text(const Field& f, const char* rec);  // padded, as stored
+bool isBlank(const Field& f, const char* rec);
+Decimal number(const Field& f, const char* rec);  // blank or bad text gives 0
+Date date(const Field& f, const char* rec);
+bool logical(const Field& f, const char* rec);
+uint32_t memoBlock(const Field& f, const char* rec);  // 0 when none
+
+// Writes a value; throws TooWide for a number that does not fit, and
+// TypeMismatch for a value of the wrong kind. Text is cut to the width.
+void put(const Field& f, char* rec, const Value& v);
+void putMemoBlock(const Field& f, char* rec, uint32_t block);
+void blank(const Field& f, char* rec);
+
+}  // namespace codec
+
+}  // namespace xbase

@@ -1,0 +1,977 @@
+#include "table.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "error.h"
+#include "path.h"
+#include "text.h"
+
+namespace xbase {
+
+namespace {
+
+constexpr uint64_t kOpenLockOffset = 1000000000ull - 1;  // shared (read) or exclusive (write) open
+constexpr size_t kReadAhead = 128 * 1024;
+constexpr size_t kScanChunk = 1024 * 1024;
+
+uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+void put16(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+void put32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void putToday(unsigned char* p) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    p[0] = static_cast<unsigned char>(tm.tm_year);  // years since 1900
+    p[1] = static_cast<unsigned char>(tm.tm_mon + 1);
+    p[2] = static_cast<unsigned char>(tm.tm_mday);
+}
+
+bool knownVersion(uint8_t v) {
+    switch (v) {
+        case 0x03: case 0x04: case 0x05: case 0x83: case 0x8B: case 0x8E: case 0xF5: case 0x30: case 0x31:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string memoPathFor(const std::string& dbf) {
+    // The memo file sits beside the table with the same name, any letter case.
+    std::string dir = dirName(dbf);
+    return resolvePath(dir, fileName(replaceExtension(dbf, ".dbt")));
+}
+
+int64_t nowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Record
+
+Record::Record(const Structure& s) : s_(&s), bytes_(static_cast<size_t>(s.recordLength()), ' ') {}
+
+void Record::set(std::string_view field, const Value& v) { set(s_->require(field), v); }
+
+void Record::set(int i, const Value& v) {
+    const Field& f = (*s_)[i];
+    if (f.type == 'M') {
+        if (!v.isText()) throw Error(ErrorCode::TypeMismatch, "valore non testuale per il campo memo " + f.name);
+        memos_[i] = v.text();
+        return;
+    }
+    codec::put(f, bytes_.data(), v);
+}
+
+Value Record::get(std::string_view field) const {
+    int i = s_->require(field);
+    const Field& f = (*s_)[i];
+    switch (f.valueType()) {
+        case Type::Number: return codec::number(f, bytes_.data());
+        case Type::Date: return codec::date(f, bytes_.data());
+        case Type::Logical: return codec::logical(f, bytes_.data());
+        default:
+            if (f.type == 'M') {
+                auto it = memos_.find(i);
+                return it == memos_.end() ? std::string() : it->second;
+            }
+            return std::string(codec::text(f, bytes_.data()));
+    }
+}
+
+// ---------------------------------------------------------------- create and open
+
+void Table::create(const std::string& path, const std::vector<FieldDef>& fields, Engine& engine) {
+    Structure s(fields);
+    const auto n = static_cast<uint32_t>(s.count());
+    const uint32_t headerLength = 32 + 32 * n + 1;
+    std::vector<unsigned char> h(headerLength + 1, 0);
+    h[0] = s.hasMemo() ? 0x83 : 0x03;
+    putToday(&h[1]);
+    put32(&h[4], 0);
+    put16(&h[8], headerLength);
+    put16(&h[10], static_cast<uint32_t>(s.recordLength()));
+    h[29] = 0x03;  // Windows ANSI (1252)
+    for (uint32_t i = 0; i < n; ++i) {
+        const Field& f = s[static_cast<int>(i)];
+        unsigned char* d = &h[32 + 32 * i];
+        std::memcpy(d, f.name.data(), f.name.size());
+        d[11] = static_cast<unsigned char>(f.type);
+        d[16] = static_cast<unsigned char>(f.width);
+        d[17] = static_cast<unsigned char>(f.decimals);
+    }
+    h[headerLength - 1] = 0x0D;
+    h[headerLength] = 0x1A;
+    auto file = engine.vfs().create(path);
+    if (!file) throw Error(ErrorCode::Io, path + ": impossibile creare la tabella (" + std::strerror(errno) + ")");
+    writeExact(*file, 0, h.data(), h.size(), path);
+    if (s.hasMemo()) MemoFile::create(engine.vfs(), replaceExtension(path, ".dbt"));
+}
+
+Table::Table(Engine& engine, std::string path, OpenOptions options)
+    : engine_(engine), path_(std::move(path)), options_(options), showDeleted_(!engine.deletedHidden()) {}
+
+std::unique_ptr<Table> Table::open(const std::string& path, OpenOptions options, Engine& engine) {
+    std::unique_ptr<Table> t(new Table(engine, path, options));
+    t->file_ = engine.vfs().open(path, !options.readOnly);
+    if (!t->file_) {
+        int e = errno;
+        throw Error(e == ENOENT ? ErrorCode::NotFound : ErrorCode::Io,
+                    path + ": impossibile aprire la tabella (" + std::strerror(e) + ")");
+    }
+    // The open lock: read for shared opens, write for exclusive ones, never waited for.
+    LockKind kind = options.shared || options.readOnly ? LockKind::Read : LockKind::Write;
+    if (!t->file_->lock(kind, kOpenLockOffset, 1))
+        throw Error(ErrorCode::Busy, path + (options.shared ? ": tabella in uso esclusivo da un altro utente"
+                                                            : ": tabella in uso da un altro utente"));
+    t->readHeader(true);
+    if (t->structure_.hasMemo()) {
+        std::string mp = memoPathFor(path);
+        auto mf = engine.vfs().open(mp, !options.readOnly);
+        if (!mf) throw Error(ErrorCode::NotFound, mp + ": file memo mancante");
+        t->memo_ = std::make_unique<MemoFile>(engine, std::move(mf), mp, t->version_ == 0x8B || t->version_ == 0x8E);
+    }
+    t->rec_.assign(static_cast<size_t>(t->structure_.recordLength()), ' ');
+    t->syncWithFile();
+    t->goTop();
+    return t;
+}
+
+Table::~Table() {
+    try {
+        flush();
+    } catch (...) {
+        // A close cannot report; the lock release below still happens.
+    }
+    if (file_) {
+        if (lockedRecord_) file_->unlock(kLockBase + lockedRecord_, 1);
+        if (tableLocked_) file_->unlock(kLockBase + 1, kLockBase);
+    }
+}
+
+void Table::readHeader(bool initial) {
+    unsigned char h[32];
+    int64_t size = file_->size();
+    if (size < 0) throw Error(ErrorCode::Io, path_ + ": impossibile leggere la dimensione");
+    if (size < 32) throw Error(ErrorCode::Corrupt, path_ + ": intestazione troncata");
+    readExact(*file_, 0, h, 32, path_);
+    const uint8_t version = h[0];
+    const uint32_t count = le32(&h[4]);
+    const uint32_t headerLength = le16(&h[8]);
+    const uint32_t recordLength = le16(&h[10]);
+    if (initial) {
+        if (!knownVersion(version))
+            throw Error(ErrorCode::Corrupt, path_ + ": non è una tabella dBASE (versione " + std::to_string(version) + ")");
+        if (headerLength < 33 || static_cast<int64_t>(headerLength) > size)
+            throw Error(ErrorCode::Corrupt, path_ + ": intestazione troncata o non valida");
+        std::vector<unsigned char> d(headerLength);
+        readExact(*file_, 0, d.data(), d.size(), path_);
+        Structure s;
+        for (uint32_t off = 32; off + 32 <= headerLength && d[off] != 0x0D; off += 32) {
+            const unsigned char* p = &d[off];
+            size_t len = 0;
+            while (len < 11 && p[len] != 0) ++len;
+            std::string name(reinterpret_cast<const char*>(p), len);
+            name = std::string(trim(name));
+            Field f{upper1252(name), static_cast<char>(p[11]), p[16], p[17], 0};
+            if (f.name.empty()) throw Error(ErrorCode::Corrupt, path_ + ": descrittore di campo senza nome");
+            switch (f.type) {
+                case 'C':
+                    // Wide text fields keep the high byte of the width in the decimals.
+                    f.width = p[16] | p[17] << 8;
+                    f.decimals = 0;
+                    break;
+                case 'N':
+                case 'F':
+                    if (f.width > 20 || f.decimals > f.width)
+                        throw Error(ErrorCode::Corrupt, path_ + ": larghezza non valida per il campo " + f.name);
+                    break;
+                case 'D':
+                case 'L':
+                case 'M':
+                    break;
+                default:
+                    throw Error(ErrorCode::Corrupt, path_ + ": tipo di campo non gestito per " + f.name);
+            }
+            if (f.width < 1) throw Error(ErrorCode::Corrupt, path_ + ": larghezza non valida per il campo " + f.name);
+            s.addField(f);
+        }
+        if (s.count() == 0) throw Error(ErrorCode::Corrupt, path_ + ": tabella senza campi");
+        if (static_cast<uint32_t>(s.recordLength()) != recordLength)
+            throw Error(ErrorCode::Corrupt, path_ + ": lunghezza del record incoerente con i campi");
+        structure_ = std::move(s);
+        version_ = version;
+        headerLength_ = headerLength;
+    } else if (headerLength != headerLength_ || recordLength != static_cast<uint32_t>(structure_.recordLength())) {
+        throw Error(ErrorCode::Corrupt, path_ + ": struttura cambiata da un altro processo");
+    }
+    if (static_cast<uint64_t>(headerLength) + static_cast<uint64_t>(count) * recordLength > static_cast<uint64_t>(size))
+        throw Error(ErrorCode::Corrupt, path_ + ": il numero di record supera la lunghezza del file");
+    count_ = count;
+}
+
+void Table::writeHeaderCount() {
+    unsigned char h[7];
+    putToday(h);
+    put32(h + 3, count_);
+    writeExact(*file_, 1, h, sizeof h, path_);
+}
+
+// ---------------------------------------------------------------- reading
+
+const char* Table::recordBytes(uint32_t recno) {
+    const auto len = static_cast<uint32_t>(structure_.recordLength());
+    if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
+        return cache_.data() + static_cast<size_t>(recno - cacheFirst_) * len;
+    uint32_t n = 1;
+    if (recno == lastRead_ + 1) {
+        // Reading on in record order: take a run of records at once.
+        n = static_cast<uint32_t>(std::max<size_t>(1, kReadAhead / len));
+        if (recno + n - 1 > count_) n = count_ - recno + 1;
+    }
+    cache_.resize(static_cast<size_t>(n) * len);
+    readExact(*file_, recordOffset(recno), cache_.data(), cache_.size(), path_);
+    cacheFirst_ = recno;
+    cacheCount_ = n;
+    lastRead_ = recno + n - 1;
+    return cache_.data();
+}
+
+void Table::loadCurrent(uint32_t recno) {
+    const char* b = recordBytes(recno);
+    rec_.assign(b, static_cast<size_t>(structure_.recordLength()));
+    recno_ = recno;
+    eof_ = false;
+    bof_ = false;
+    dirty_ = false;
+    pendingMemos_.clear();
+}
+
+void Table::setEof() {
+    rec_.assign(static_cast<size_t>(structure_.recordLength()), ' ');
+    recno_ = count_ + 1;
+    eof_ = true;
+    dirty_ = false;
+    pendingMemos_.clear();
+}
+
+std::string Table::readMemo(int field) const {
+    if (!memo_) return {};
+    auto it = pendingMemos_.find(field);
+    if (it != pendingMemos_.end()) return it->second;
+    return memo_->read(codec::memoBlock(structure_[field], rec_.data()));
+}
+
+Value Table::get(std::string_view field) const { return get(structure_.require(field)); }
+
+Value Table::get(int i) const {
+    const Field& f = structure_[i];
+    const char* r = rec_.data();
+    switch (f.valueType()) {
+        case Type::Number: return codec::number(f, r);
+        case Type::Date: return codec::date(f, r);
+        case Type::Logical: return codec::logical(f, r);
+        default: return f.type == 'M' ? readMemo(i) : std::string(codec::text(f, r));
+    }
+}
+
+bool Table::isBlank(std::string_view field) const {
+    int i = structure_.require(field);
+    const Field& f = structure_[i];
+    if (f.type == 'M') return pendingMemos_.count(i) ? pendingMemos_.at(i).empty() : codec::memoBlock(f, rec_.data()) == 0;
+    return codec::isBlank(f, rec_.data());
+}
+
+RecordView Table::view() const {
+    RecordView v;
+    v.structure = &structure_;
+    v.data = rec_.data();
+    v.memo = [this](int field) { return readMemo(field); };
+    return v;
+}
+
+bool Table::passes(uint32_t, const char* bytes) const {
+    if (!showDeleted_ && bytes[0] == '*') return false;
+    if (filter_.empty()) return true;
+    RecordView v;
+    v.structure = &structure_;
+    v.data = bytes;
+    if (memo_) v.memo = [this, bytes](int field) { return memo_->read(codec::memoBlock(structure_[field], bytes)); };
+    return filter_.test(v);
+}
+
+// ---------------------------------------------------------------- other processes' changes
+
+void Table::syncWithFile() {
+    int64_t sec, nsec, size;
+    if (!file_->changeStamp(sec, nsec, size)) throw Error(ErrorCode::Io, path_ + ": impossibile leggere lo stato del file");
+    if (!racy_ && sec == stampSec_ && nsec == stampNsec_ && size == stampSize_) return;
+    stampSec_ = sec;
+    stampNsec_ = nsec;
+    stampSize_ = size;
+    // A write in the same clock tick as this look would leave the stamp as it
+    // is; so while the stamp is that fresh, look again next time.
+    racy_ = nowNs() - (sec * 1000000000 + nsec) < 50'000'000;
+    cacheCount_ = 0;
+    lastRead_ = 0;
+    readHeader(false);
+    if (!orders_.empty()) rescanOrders();
+    if (!eof_ && !dirty_ && recno_ >= 1 && recno_ <= count_) loadCurrent(recno_);
+}
+
+void Table::refresh() {
+    flush();
+    syncWithFile();
+}
+
+// Reads every record in file order in large chunks, bypassing the read-ahead buffer.
+static void scanFile(File& file, const std::string& path, uint64_t first, uint32_t count, uint32_t len,
+                     const std::function<void(uint32_t, const char*)>& fn) {
+    std::vector<char> buf;
+    const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kScanChunk / len));
+    for (uint32_t r = 1; r <= count; r += per) {
+        uint32_t n = std::min(per, count - r + 1);
+        buf.resize(static_cast<size_t>(n) * len);
+        readExact(file, first + static_cast<uint64_t>(r - 1) * len, buf.data(), buf.size(), path);
+        for (uint32_t i = 0; i < n; ++i) fn(r + i, buf.data() + static_cast<size_t>(i) * len);
+    }
+}
+
+void Table::buildOrder(Order& o) {
+    o.reset(count_);
+    scanFile(*file_, path_, headerLength_, count_, static_cast<uint32_t>(structure_.recordLength()),
+             [&](uint32_t r, const char* b) { o.encode(b, o.keySlot(r)); });
+    o.sort();
+}
+
+void Table::rescanOrders() {
+    for (auto& o : orders_) {
+        if (o->size() != count_) {
+            buildOrder(*o);
+            continue;
+        }
+        bool changed = false;
+        std::string fresh(static_cast<size_t>(o->keyWidth()), '\0');
+        scanFile(*file_, path_, headerLength_, count_, static_cast<uint32_t>(structure_.recordLength()),
+                 [&](uint32_t r, const char* b) {
+                     o->encode(b, fresh.data());
+                     if (std::memcmp(fresh.data(), o->key(r), fresh.size()) != 0) {
+                         std::memcpy(o->keySlot(r), fresh.data(), fresh.size());
+                         changed = true;
+                     }
+                 });
+        if (changed) o->sort();
+    }
+    computeScope();
+}
+
+void Table::keepOrdersCurrent(uint32_t recno, const char* bytes, bool appended) {
+    bool stale = false;
+    for (auto& o : orders_) {
+        if (!appended)
+            o->update(recno, bytes);
+        else if (o->size() + 1 == recno)
+            o->append(recno, bytes);
+        else
+            stale = true;  // other processes appended in between
+    }
+    if (stale) rescanOrders();
+    computeScope();
+}
+
+// ---------------------------------------------------------------- positions
+
+Order* Table::active() const { return activeOrder_ > 0 ? orders_[static_cast<size_t>(activeOrder_ - 1)].get() : nullptr; }
+
+uint32_t Table::rangeLow() const { return scoped_ ? scopeLow_ : 0; }
+
+uint32_t Table::rangeHigh() const {
+    if (scoped_) return scopeHigh_;
+    Order* o = active();
+    return o ? o->size() : count_;
+}
+
+uint32_t Table::recAtPos(uint32_t pos) const {
+    Order* o = active();
+    return o ? o->recAt(pos) : pos + 1;
+}
+
+uint32_t Table::posOfCurrent() const {
+    Order* o = active();
+    if (!o) return recno_ - 1;
+    return o->find(recno_);
+}
+
+void Table::computeScope() {
+    Order* o = active();
+    if (!scoped_ || !o) {
+        scoped_ = scoped_ && o;
+        return;
+    }
+    scopeLow_ = o->lowerBound(o->encodeValue(scopeTop_));
+    scopeHigh_ = o->upperBound(o->encodeValue(scopeBottom_));
+    if (scopeHigh_ < scopeLow_) scopeHigh_ = scopeLow_;
+}
+
+bool Table::settleForward(uint32_t pos) {
+    for (uint32_t p = std::max(pos, rangeLow()), hi = rangeHigh(); p < hi; ++p) {
+        uint32_t r = recAtPos(p);
+        if (passes(r, recordBytes(r))) {
+            loadCurrent(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Table::settleBackward(uint32_t pos) {
+    uint32_t lo = rangeLow();
+    uint32_t hi = rangeHigh();
+    if (hi == 0) return false;
+    if (pos >= hi) pos = hi - 1;
+    for (int64_t p = pos; p >= static_cast<int64_t>(lo); --p) {
+        uint32_t r = recAtPos(static_cast<uint32_t>(p));
+        if (passes(r, recordBytes(r))) {
+            loadCurrent(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Table::goTop() {
+    flush();
+    syncWithFile();
+    if (!settleForward(rangeLow())) setEof();
+    bof_ = eof_;
+}
+
+void Table::goBottom() {
+    flush();
+    syncWithFile();
+    if (!settleBackward(rangeHigh() == 0 ? 0 : rangeHigh() - 1)) {
+        setEof();
+        bof_ = true;
+    }
+}
+
+bool Table::goTo(uint32_t recno) {
+    flush();
+    if (recno > count_) readHeader(false);
+    if (recno < 1 || recno > count_) {
+        setEof();
+        return false;
+    }
+    loadCurrent(recno);
+    return true;
+}
+
+void Table::skip(long n) {
+    flush();
+    if (n == 0) {
+        if (!eof_) loadCurrent(recno_);
+        return;
+    }
+    for (; n > 0; --n) {
+        if (eof_) return;
+        uint32_t p = posOfCurrent();
+        if (p >= rangeHigh()) {
+            setEof();
+            return;
+        }
+        if (p < rangeLow()) p = rangeLow() - 1;
+        if (!settleForward(p + 1)) {
+            setEof();
+            return;
+        }
+    }
+    for (; n < 0; ++n) {
+        if (eof_) {
+            if (!settleBackward(rangeHigh() == 0 ? 0 : rangeHigh() - 1)) {
+                bof_ = true;
+                return;
+            }
+            continue;
+        }
+        uint32_t p = posOfCurrent();
+        if (p <= rangeLow() || !settleBackward(p - 1)) {
+            // Before the first record: stay on the first one and say so.
+            if (!settleForward(rangeLow())) setEof();
+            bof_ = true;
+            return;
+        }
+    }
+}
+
+bool Table::seek(const Value& key) {
+    flush();
+    Order* o = active();
+    if (!o) throw Error(ErrorCode::Invalid, path_ + ": ricerca senza un ordine attivo");
+    syncWithFile();
+    std::string k = o->encodeValue(key);
+    for (uint32_t p = std::max(o->lowerBound(k), rangeLow()), hi = rangeHigh(); p < hi && o->keyMatches(p, k); ++p) {
+        uint32_t r = o->recAt(p);
+        if (passes(r, recordBytes(r))) {
+            loadCurrent(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Table::locate(const Expr& condition) {
+    flush();
+    syncWithFile();
+    for (uint32_t p = rangeLow(), hi = rangeHigh(); p < hi; ++p) {
+        uint32_t r = recAtPos(p);
+        const char* b = recordBytes(r);
+        if (!passes(r, b)) continue;
+        RecordView v{&structure_, b, {}};
+        if (condition.test(v)) {
+            loadCurrent(r);
+            return true;
+        }
+    }
+    setEof();
+    return false;
+}
+
+bool Table::locateNext(const Expr& condition) {
+    flush();
+    if (eof_) return false;
+    for (uint32_t p = posOfCurrent() + 1, hi = rangeHigh(); p < hi; ++p) {
+        uint32_t r = recAtPos(p);
+        const char* b = recordBytes(r);
+        if (!passes(r, b)) continue;
+        RecordView v{&structure_, b, {}};
+        if (condition.test(v)) {
+            loadCurrent(r);
+            return true;
+        }
+    }
+    setEof();
+    return false;
+}
+
+void Table::forEachVisible(const std::function<bool(uint32_t, const char*)>& fn) {
+    flush();
+    syncWithFile();
+    const uint32_t lo = rangeLow(), hi = rangeHigh();
+    Order* o = active();
+    if (!o) {
+        // Record order: one sequential pass over the range.
+        bool go = true;
+        scanFile(*file_, path_, recordOffset(lo + 1), hi - lo, static_cast<uint32_t>(structure_.recordLength()),
+                 [&](uint32_t r, const char* b) {
+                     if (go && passes(lo + r, b)) go = fn(lo + r, b);
+                 });
+        return;
+    }
+    if (static_cast<uint64_t>(hi - lo) * 8 < count_) {
+        // A narrow scope: read just its records.
+        for (uint32_t p = lo; p < hi; ++p) {
+            uint32_t r = o->recAt(p);
+            const char* b = recordBytes(r);
+            if (passes(r, b) && !fn(r, b)) return;
+        }
+        return;
+    }
+    // Most of the table: test every record in one sequential pass, then walk the order.
+    std::vector<char> bytes(static_cast<size_t>(count_ + 1) * structure_.recordLength());
+    const auto len = static_cast<size_t>(structure_.recordLength());
+    std::vector<bool> ok(count_ + 1, false);
+    scanFile(*file_, path_, headerLength_, count_, static_cast<uint32_t>(len), [&](uint32_t r, const char* b) {
+        ok[r] = passes(r, b);
+        if (ok[r]) std::memcpy(bytes.data() + r * len, b, len);
+    });
+    for (uint32_t p = lo; p < hi; ++p) {
+        uint32_t r = o->recAt(p);
+        if (ok[r] && !fn(r, bytes.data() + r * len)) return;
+    }
+}
+
+uint32_t Table::count() {
+    uint32_t n = 0;
+    forEachVisible([&](uint32_t, const char*) {
+        ++n;
+        return true;
+    });
+    return n;
+}
+
+std::vector<uint32_t> Table::visibleRecords() {
+    std::vector<uint32_t> out;
+    forEachVisible([&](uint32_t r, const char*) {
+        out.push_back(r);
+        return true;
+    });
+    return out;
+}
+
+uint32_t Table::recordCount() {
+    if (!dirty_) syncWithFile();
+    return count_;
+}
+
+// ---------------------------------------------------------------- changes
+
+void Table::requireChangeable(bool needLock) {
+    if (options_.readOnly) throw Error(ErrorCode::ReadOnly, path_ + ": tabella aperta in sola lettura");
+    if (needLock && eof_) throw Error(ErrorCode::Invalid, path_ + ": nessun record corrente");
+    if (needLock && options_.shared && !tableLocked_ && lockedRecord_ != recno_)
+        throw Error(ErrorCode::NotLocked, path_ + ": record " + std::to_string(recno_) + " non bloccato");
+}
+
+void Table::put(std::string_view field, const Value& v) { put(structure_.require(field), v); }
+
+void Table::put(int i, const Value& v) {
+    requireChangeable(true);
+    const Field& f = structure_[i];
+    if (f.type == 'M') {
+        if (!v.isText()) throw Error(ErrorCode::TypeMismatch, "valore non testuale per il campo memo " + f.name);
+        pendingMemos_[i] = v.text();
+    } else {
+        codec::put(f, rec_.data(), v);
+    }
+    dirty_ = true;
+}
+
+void Table::writeCurrent() {
+    for (auto& [i, text] : pendingMemos_) codec::putMemoBlock(structure_[i], rec_.data(), memo_->write(text));
+    writeExact(*file_, recordOffset(recno_), rec_.data(), rec_.size(), path_);
+    pendingMemos_.clear();
+    dirty_ = false;
+    if (recno_ >= cacheFirst_ && recno_ < cacheFirst_ + cacheCount_)
+        std::memcpy(cache_.data() + static_cast<size_t>(recno_ - cacheFirst_) * rec_.size(), rec_.data(), rec_.size());
+    keepOrdersCurrent(recno_, rec_.data(), false);
+}
+
+void Table::flush() {
+    if (dirty_) writeCurrent();
+}
+
+bool Table::lockRecord() {
+    if (eof_) return false;
+    if (options_.readOnly) return false;
+    if (!options_.shared || tableLocked_) return true;
+    if (lockedRecord_ == recno_) return true;
+    flush();
+    if (lockedRecord_) unlockRecord();
+    const uint32_t r = recno_;
+    if (!engine_.retry([&] { return file_->lock(LockKind::Write, kLockBase + r, 1); })) return false;
+    lockedRecord_ = r;
+    // Another process may have changed it since we read it.
+    readExact(*file_, recordOffset(r), rec_.data(), rec_.size(), path_);
+    if (r >= cacheFirst_ && r < cacheFirst_ + cacheCount_)
+        std::memcpy(cache_.data() + static_cast<size_t>(r - cacheFirst_) * rec_.size(), rec_.data(), rec_.size());
+    if (!orders_.empty()) keepOrdersCurrent(r, rec_.data(), false);
+    return true;
+}
+
+void Table::unlockRecord() {
+    flush();
+    if (lockedRecord_) {
+        file_->unlock(kLockBase + lockedRecord_, 1);
+        lockedRecord_ = 0;
+    }
+}
+
+bool Table::lockTable() {
+    if (options_.readOnly) return false;
+    if (!options_.shared || tableLocked_) return true;
+    unlockRecord();
+    if (!engine_.retry([&] { return file_->lock(LockKind::Write, kLockBase + 1, kLockBase); })) return false;
+    tableLocked_ = true;
+    syncWithFile();
+    if (!eof_) readExact(*file_, recordOffset(recno_), rec_.data(), rec_.size(), path_);
+    return true;
+}
+
+void Table::unlockTable() {
+    flush();
+    if (tableLocked_) {
+        file_->unlock(kLockBase + 1, kLockBase);
+        tableLocked_ = false;
+    }
+}
+
+void Table::writeMemos(Record& r) {
+    for (auto& [i, text] : r.memos_) codec::putMemoBlock(structure_[i], r.bytes_.data(), memo_->write(text));
+    r.memos_.clear();
+}
+
+uint32_t Table::appendBytes(const std::string& bytes, bool holdLock) {
+    flush();
+    const bool shared = options_.shared;
+    if (shared && !engine_.retry([&] { return file_->lock(LockKind::Write, kLockBase, 1); })) return 0;
+    struct Release {
+        File& f;
+        bool on;
+        ~Release() {
+            if (on) f.unlock(kLockBase, 1);
+        }
+    } release{*file_, shared};
+
+    readHeader(false);
+    const uint32_t r = count_ + 1;
+    if (r >= kLockBase - 1) throw Error(ErrorCode::Invalid, path_ + ": troppi record");
+    std::string buf = bytes;
+    buf[0] = ' ';
+    buf += '\x1A';
+    writeExact(*file_, recordOffset(r), buf.data(), buf.size(), path_);
+    count_ = r;
+    writeHeaderCount();
+    if (holdLock && shared) {
+        if (lockedRecord_) unlockRecord();
+        if (file_->lock(LockKind::Write, kLockBase + r, 1)) lockedRecord_ = r;
+    }
+    keepOrdersCurrent(r, buf.data(), true);
+    rec_.assign(buf.data(), rec_.size());
+    recno_ = r;
+    eof_ = bof_ = false;
+    dirty_ = false;
+    pendingMemos_.clear();
+    return r;
+}
+
+uint32_t Table::append(const Record& r) {
+    requireChangeable(false);
+    Record copy = r;
+    writeMemos(copy);
+    return appendBytes(copy.bytes_, false);
+}
+
+uint32_t Table::appendBlank() {
+    requireChangeable(false);
+    return appendBytes(std::string(rec_.size(), ' '), true);
+}
+
+uint32_t Table::appendReusing(const Record& r) {
+    requireChangeable(false);
+    flush();
+    const bool wasScoped = scoped_;
+    const bool sawDeleted = showDeleted_;
+    scoped_ = false;
+    showDeleted_ = true;
+    uint32_t candidate = 0;
+    if (active()) {
+        syncWithFile();
+        if (active()->size() > 0) candidate = active()->recAt(0);
+    } else {
+        forEachVisible([&](uint32_t rn, const char* b) {
+            if (b[0] != '*') return true;
+            candidate = rn;
+            return false;
+        });
+    }
+    uint32_t taken = 0;
+    if (candidate && recordBytes(candidate)[0] == '*') {
+        loadCurrent(candidate);
+        if (lockRecord() && rec_[0] == '*') {  // still deleted now that we hold it
+            Record copy = r;
+            writeMemos(copy);
+            rec_ = copy.bytes_;
+            rec_[0] = ' ';
+            dirty_ = true;
+            unlockRecord();
+            taken = candidate;
+        } else if (lockedRecord_ == candidate) {
+            unlockRecord();
+        }
+    }
+    scoped_ = wasScoped;
+    showDeleted_ = sawDeleted;
+    computeScope();
+    if (taken) return taken;
+    return append(r);
+}
+
+void Table::deleteRecord(bool blankFields) {
+    requireChangeable(true);
+    if (blankFields) {
+        std::fill(rec_.begin() + 1, rec_.end(), ' ');
+        pendingMemos_.clear();
+    }
+    rec_[0] = '*';
+    dirty_ = true;
+    writeCurrent();
+}
+
+void Table::recall() {
+    requireChangeable(true);
+    rec_[0] = ' ';
+    dirty_ = true;
+    writeCurrent();
+}
+
+// ---------------------------------------------------------------- orders, scope, filter
+
+int Table::createOrder(std::string_view field, std::string_view indexName) {
+    flush();
+    int fi = structure_.require(field);
+    std::string name = upper1252(indexName.empty() ? structure_[fi].name : std::string(indexName));
+    size_t slot = orders_.size();
+    for (size_t i = 0; i < orders_.size(); ++i)
+        if (orders_[i]->name() == name) slot = i;
+    if (slot == orders_.size() && orders_.size() == 3)
+        throw Error(ErrorCode::Invalid, path_ + ": non più di tre ordini per tabella");
+    auto o = std::make_unique<Order>(structure_[fi], fi, name);
+    syncWithFile();
+    buildOrder(*o);
+    if (!engine_.indexDir().empty()) o->save(engine_.indexPath(fileName(replaceExtension(path_, "")) + "_" + name));
+    if (slot == orders_.size())
+        orders_.push_back(std::move(o));
+    else
+        orders_[slot] = std::move(o);
+    activeOrder_ = static_cast<int>(slot) + 1;
+    scoped_ = false;
+    return activeOrder_;
+}
+
+void Table::setOrder(int number) {
+    if (number < 0 || number > static_cast<int>(orders_.size()))
+        throw Error(ErrorCode::Invalid, path_ + ": ordine " + std::to_string(number) + " inesistente");
+    flush();
+    activeOrder_ = number;
+    scoped_ = false;
+}
+
+void Table::setOrder(std::string_view name) {
+    for (size_t i = 0; i < orders_.size(); ++i)
+        if (equalsNoCase(orders_[i]->name(), trim(name))) return setOrder(static_cast<int>(i) + 1);
+    throw Error(ErrorCode::Invalid, path_ + ": ordine " + std::string(name) + " inesistente");
+}
+
+std::string Table::orderName(int number) const {
+    if (number < 1 || number > static_cast<int>(orders_.size())) return {};
+    return orders_[static_cast<size_t>(number - 1)]->name();
+}
+
+void Table::setScope(const Value& top, const Value& bottom) {
+    Order* o = active();
+    if (!o) throw Error(ErrorCode::Invalid, path_ + ": limiti senza un ordine attivo");
+    o->encodeValue(top);  // type check before anything changes
+    o->encodeValue(bottom);
+    flush();
+    scopeTop_ = top;
+    scopeBottom_ = bottom;
+    scoped_ = true;
+    syncWithFile();
+    computeScope();
+    goTop();
+}
+
+void Table::clearScope() {
+    scoped_ = false;
+}
+
+void Table::setFilter(std::string_view text, std::vector<Value> params) {
+    Expr e = Expr::compile(text, structure_, std::move(params));
+    if (!e.empty() && e.type() != Type::Logical)
+        throw Error(ErrorCode::TypeMismatch, "il filtro non è una condizione: " + std::string(text), 0);
+    flush();
+    filter_ = std::move(e);
+}
+
+void Table::clearFilter() { filter_ = Expr(); }
+
+TableState Table::saveState() const {
+    TableState s;
+    s.recno = eof_ ? 0 : recno_;
+    s.order = activeOrder_;
+    s.filter = filter();
+    s.scoped = scoped_;
+    s.top = scopeTop_;
+    s.bottom = scopeBottom_;
+    s.showDeleted = showDeleted_;
+    return s;
+}
+
+void Table::restoreState(const TableState& s) {
+    flush();
+    activeOrder_ = s.order <= static_cast<int>(orders_.size()) ? s.order : 0;
+    if (s.filter.text.empty())
+        filter_ = Expr();
+    else
+        filter_ = Expr::compile(s.filter.text, structure_, s.filter.params);
+    showDeleted_ = s.showDeleted;
+    scopeTop_ = s.top;
+    scopeBottom_ = s.bottom;
+    scoped_ = s.scoped && active();
+    computeScope();
+    if (s.recno == 0 || !goTo(s.recno)) setEof();
+}
+
+// ---------------------------------------------------------------- pack and zap
+
+void Table::startBulkWrite() {
+    if (options_.readOnly) throw Error(ErrorCode::ReadOnly, path_ + ": tabella aperta in sola lettura");
+    if (options_.shared) throw Error(ErrorCode::Busy, path_ + ": l'operazione richiede l'uso esclusivo della tabella");
+    flush();
+    syncWithFile();
+}
+
+void Table::pack() {
+    startBulkWrite();
+    const auto len = static_cast<uint32_t>(structure_.recordLength());
+    uint32_t kept = 0;
+    std::vector<char> out;
+    // Records only move towards the start, so writing behind the reader is safe.
+    scanFile(*file_, path_, headerLength_, count_, len, [&](uint32_t, const char* b) {
+        if (b[0] == '*') return;
+        ++kept;
+        out.insert(out.end(), b, b + len);
+        if (out.size() >= kScanChunk) {
+            uint32_t n = static_cast<uint32_t>(out.size() / len);
+            writeExact(*file_, recordOffset(kept - n + 1), out.data(), out.size(), path_);
+            out.clear();
+        }
+    });
+    if (!out.empty()) {
+        uint32_t n = static_cast<uint32_t>(out.size() / len);
+        writeExact(*file_, recordOffset(kept - n + 1), out.data(), out.size(), path_);
+    }
+    const char eofMark = 0x1A;
+    writeExact(*file_, recordOffset(kept + 1), &eofMark, 1, path_);
+    count_ = kept;
+    writeHeaderCount();
+    if (!file_->truncate(recordOffset(kept + 1) + 1)) throw Error(ErrorCode::Io, path_ + ": impossibile accorciare il file");
+    cacheCount_ = 0;
+    lastRead_ = 0;
+    racy_ = true;
+    for (auto& o : orders_) buildOrder(*o);
+    computeScope();
+    goTop();
+}
+
+void Table::zap() {
+    startBulkWrite();
+    count_ = 0;
+    writeHeaderCount();
+    const char eofMark = 0x1A;
+    writeExact(*file_, headerLength_, &eofMark, 1, path_);
+    if (!file_->truncate(headerLength_ + 1)) throw Error(ErrorCode::Io, path_ + ": impossibile accorciare il file");
+    if (memo_) memo_->clear();
+    cacheCount_ = 0;
+    lastRead_ = 0;
+    racy_ = true;
+    for (auto& o : orders_) o->reset(0);
+    computeScope();
+    goTop();
+}
+
+}  // namespace xbase

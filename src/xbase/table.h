@@ -1,0 +1,265 @@
+#pragma once
+// One open dBASE table (a work area): its header and fields, a current
+// record, up to three orders, a scope, a filter, locks, and the bulk
+// operations. Several processes may hold the same file; they meet only in
+// the file's bytes and its byte-range locks.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine.h"
+#include "expr.h"
+#include "io.h"
+#include "memo.h"
+#include "order.h"
+#include "structure.h"
+
+namespace xbase {
+
+struct OpenOptions {
+    bool shared = true;     // false: exclusive, fails while anyone else has the file open
+    bool readOnly = false;  // opened for reading only
+};
+
+// A record's values before it is appended.
+class Record {
+public:
+    explicit Record(const Structure& s);
+    void set(std::string_view field, const Value& v);
+    void set(int field, const Value& v);
+    Value get(std::string_view field) const;
+    const std::string& bytes() const { return bytes_; }
+    const Structure& structure() const { return *s_; }
+
+private:
+    friend class Table;
+    const Structure* s_;
+    std::string bytes_;
+    std::map<int, std::string> memos_;
+};
+
+struct TableState {
+    uint32_t recno = 0;
+    int order = 0;
+    FilterText filter;
+    bool scoped = false;
+    Value top, bottom;
+    bool showDeleted = false;
+};
+
+class Table {
+public:
+    // Creates an empty table (and its memo file when a field is M).
+    static void create(const std::string& path, const std::vector<FieldDef>& fields,
+                       Engine& engine = Engine::global());
+    // Throws Error: NotFound, Busy (held by another process), Corrupt, Io.
+    static std::unique_ptr<Table> open(const std::string& path, OpenOptions options = {},
+                                       Engine& engine = Engine::global());
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    const std::string& path() const { return path_; }
+    const Structure& structure() const { return structure_; }
+    bool isShared() const { return options_.shared; }
+    bool isReadOnly() const { return options_.readOnly; }
+    Engine& engine() const { return engine_; }
+
+    // --- records and position
+    uint32_t recordCount();  // every record in the file, deleted ones too
+    uint32_t recno() const { return recno_; }
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool deleted() const { return !eof_ && rec_[0] == '*'; }
+
+    void goTop();
+    void goBottom();
+    // Positions on a record by number, visible or not; false (and eof) when out of range.
+    bool goTo(uint32_t recno);
+    void skip(long n = 1);
+    // Seeks the active order. A short text key matches the first key that
+    // begins with it. A miss leaves the position as it was and returns false.
+    bool seek(const Value& key);
+    // From the first visible record: the first that meets the condition, else eof.
+    bool locate(const Expr& condition);
+    bool locateNext(const Expr& condition);
+    // Takes other processes' changes into account now.
+    void refresh();
+
+    // Records that the current order, scope, filter and deleted setting let through.
+    uint32_t count();
+    std::vector<uint32_t> visibleRecords();
+
+    // --- fields of the current record (blank at eof)
+    Value get(std::string_view field) const;
+    Value get(int field) const;
+    bool isBlank(std::string_view field) const;
+    RecordView view() const;
+    // Changes the current record. On a shared table the record (or the table)
+    // must be locked; the change reaches the file when the lock is released,
+    // or at flush().
+    void put(std::string_view field, const Value& v);
+    void put(int field, const Value& v);
+    void flush();
+
+    // --- locks (retried as the engine's policy says; the record is read again once taken)
+    bool lockRecord();
+    void unlockRecord();
+    bool lockTable();
+    void unlockTable();
+    bool recordLocked() const { return lockedRecord_ != 0 && lockedRecord_ == recno_; }
+    bool tableLocked() const { return tableLocked_; }
+
+    // --- append and delete
+    Record blankRecord() const { return Record(structure_); }
+    // Appends under the append lock and goes to the new record. Returns its
+    // number, or 0 when the append lock stayed refused (nothing is stored).
+    uint32_t append(const Record& r);
+    // Appends a blank record and holds its record lock, for the caller to fill.
+    uint32_t appendBlank();
+    // Adds a record in the place of a deleted one where there is one (first
+    // record of the active order, deleted visible, scope cleared for the
+    // moment); otherwise appends. 0 when refused.
+    uint32_t appendReusing(const Record& r);
+    // Marks the current record deleted (it must be locked on a shared table);
+    // with blankFields, every field is blanked first so that it sorts first.
+    void deleteRecord(bool blankFields = false);
+    void recall();
+
+    // --- orders (at most three)
+    // Builds an order on one field into this run's index file and makes it active.
+    int createOrder(std::string_view field, std::string_view indexName = {});
+    void setOrder(int number);  // 0: record order
+    void setOrder(std::string_view name);
+    int order() const { return activeOrder_; }
+    int orderCount() const { return static_cast<int>(orders_.size()); }
+    std::string orderName(int number) const;
+
+    // --- scope, filter, deleted records
+    void setScope(const Value& top) { setScope(top, top); }
+    void setScope(const Value& top, const Value& bottom);
+    void clearScope();
+    bool scoped() const { return scoped_; }
+    void setFilter(std::string_view text, std::vector<Value> params = {});
+    void clearFilter();
+    FilterText filter() const { return {filter_.text(), filter_.params()}; }
+    void setShowDeleted(bool on) { showDeleted_ = on; }
+    bool showDeleted() const { return showDeleted_; }
+
+    TableState saveState() const;
+    void restoreState(const TableState& s);
+
+    // --- bulk (pack and zap need an exclusive open)
+    void pack();
+    void zap();
+    // Appends the records of another table, field by field by name. Returns how many.
+    uint32_t appendFrom(const std::string& sourcePath, std::string_view condition = {},
+                        std::vector<Value> params = {});
+    // Appends one record per line of a fixed-width text file: the fields in
+    // order, each taking its width; numbers as written, dates as YYYYMMDD.
+    uint32_t appendFromText(const std::string& textPath);
+    // Writes the visible records (in the current order) meeting the condition
+    // to a new table of the same structure.
+    uint32_t copyTo(const std::string& destPath, std::string_view condition = {}, std::vector<Value> params = {});
+    // The same, sorted ascending on several fields.
+    uint32_t sortTo(const std::string& destPath, const std::vector<std::string>& keys,
+                    std::string_view condition = {}, std::vector<Value> params = {});
+    // One record per run of equal keys in the current order, with the numeric
+    // fields (or those named) summed. Returns the records written.
+    uint32_t totalTo(const std::string& destPath, std::string_view keyField,
+                     const std::vector<std::string>& sumFields = {}, std::string_view condition = {},
+                     std::vector<Value> params = {});
+    // The values of the given fields, one entry per visible record.
+    std::vector<std::vector<Value>> copyToList(const std::vector<std::string>& fields);
+    // Copies a table file and its memo file.
+    static void copyFile(const std::string& sourcePath, const std::string& destPath,
+                         Engine& engine = Engine::global());
+
+private:
+    // The lock layout: the append lock at the base, record n at base + n,
+    // the table lock over the base's next 10^9 bytes.
+    static constexpr uint64_t kLockBase = 1000000000ull;
+
+    Table(Engine& engine, std::string path, OpenOptions options);
+
+    void readHeader(bool initial);
+    void writeHeaderCount();
+    uint64_t recordOffset(uint32_t recno) const {
+        return headerLength_ + static_cast<uint64_t>(recno - 1) * structure_.recordLength();
+    }
+    // A pointer to a record's bytes, read through the read-ahead buffer.
+    const char* recordBytes(uint32_t recno);
+    void loadCurrent(uint32_t recno);  // copies into rec_, or the blank record at eof
+    void setEof();
+    void writeCurrent();
+    std::string readMemo(int field) const;
+    bool passes(uint32_t recno, const char* bytes) const;  // deleted setting and filter
+    void requireChangeable(bool needLock);
+    void syncWithFile();  // refresh point: drop caches when the file changed
+    void rescanOrders();
+    void buildOrder(Order& o);
+    void computeScope();
+    void keepOrdersCurrent(uint32_t recno, const char* bytes, bool appended);
+    // Positions on the first visible record from (or before) position `pos`.
+    bool settleForward(uint32_t pos);
+    bool settleBackward(uint32_t pos);
+    uint32_t posOfCurrent() const;
+    uint32_t rangeLow() const;
+    uint32_t rangeHigh() const;
+    uint32_t recAtPos(uint32_t pos) const;
+    Order* active() const;
+    uint32_t appendBytes(const std::string& bytes, bool holdLock);
+    void writeMemos(Record& r);
+    // Appends many records under one append lock; orders are rebuilt after.
+    uint32_t appendBatch(const std::vector<std::string>& records);
+    void createLike(const std::string& destPath) const;
+    void forEachVisible(const std::function<bool(uint32_t recno, const char* bytes)>& fn);
+    void startBulkWrite();
+
+    Engine& engine_;
+    std::string path_;
+    OpenOptions options_;
+    std::unique_ptr<File> file_;
+    std::unique_ptr<MemoFile> memo_;
+    Structure structure_;
+    uint8_t version_ = 0x03;
+    uint32_t headerLength_ = 0;
+    uint32_t count_ = 0;
+
+    // Current record.
+    uint32_t recno_ = 0;
+    bool eof_ = true;
+    bool bof_ = false;
+    std::string rec_;
+    bool dirty_ = false;
+    std::map<int, std::string> pendingMemos_;
+    uint32_t lockedRecord_ = 0;
+    bool tableLocked_ = false;
+
+    // Read-ahead buffer.
+    std::vector<char> cache_;
+    uint32_t cacheFirst_ = 0;
+    uint32_t cacheCount_ = 0;
+    uint32_t lastRead_ = 0;
+
+    // Orders, scope, filter.
+    std::vector<std::unique_ptr<Order>> orders_;
+    std::vector<std::string> orderFiles_;
+    int activeOrder_ = 0;
+    bool scoped_ = false;
+    Value scopeTop_, scopeBottom_;
+    uint32_t scopeLow_ = 0, scopeHigh_ = 0;
+    Expr filter_;
+    bool showDeleted_ = false;
+
+    // What the file looked like when we last took it in.
+    int64_t stampSec_ = -1, stampNsec_ = -1, stampSize_ = -1;
+    bool racy_ = true;
+};
+
+}  // namespace xbase

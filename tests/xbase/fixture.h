@@ -1,0 +1,91 @@
+#pragma once
+// A temporary folder and an engine whose lock waits return at once.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "xbase/engine.h"
+#include "xbase/table.h"
+
+namespace xbase {
+inline void PrintTo(const Decimal& d, std::ostream* os) { *os << d.toString(); }
+inline void PrintTo(const Date& d, std::ostream* os) { *os << d.toStorage(); }
+}  // namespace xbase
+
+namespace xbase::test {
+
+class CountingClock : public Clock {
+public:
+    void sleepMs(int ms) override { sleeps.push_back(ms); }
+    std::vector<int> sleeps;
+};
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "xbase-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+inline std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class TableTest : public ::testing::Test {
+protected:
+    TableTest() { engine.setClock(clock); }
+
+    std::unique_ptr<Table> make(const std::string& name, const std::vector<FieldDef>& fields, bool shared = false) {
+        Table::create(dir.file(name), fields, engine);
+        return Table::open(dir.file(name), {shared, false}, engine);
+    }
+    std::unique_ptr<Table> reopen(const std::string& name, bool shared = false) {
+        return Table::open(dir.file(name), {shared, false}, engine);
+    }
+    // Appends records given as field values in structure order.
+    static void add(Table& t, const std::vector<Value>& values) {
+        Record r = t.blankRecord();
+        for (size_t i = 0; i < values.size(); ++i) r.set(static_cast<int>(i), values[i]);
+        ASSERT_NE(t.append(r), 0u);
+    }
+    // The trimmed text of one field over the visible records, in order.
+    static std::vector<std::string> column(Table& t, const std::string& field) {
+        std::vector<std::string> out;
+        for (t.goTop(); !t.eof(); t.skip()) {
+            Value v = t.get(field);
+            std::string s = v.isText() ? v.text() : v.isNumber() ? v.number().toString() : v.isDate() ? v.date().toStorage() : (v.logical() ? "T" : "F");
+            while (!s.empty() && s.back() == ' ') s.pop_back();
+            out.push_back(s);
+        }
+        return out;
+    }
+
+    TempDir dir;
+    CountingClock clock;
+    Engine engine;
+};
+
+}  // namespace xbase::test
