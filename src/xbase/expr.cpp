@@ -28,19 +28,18 @@ struct Expr::Node {
                 used_ += n;
                 return p;
             }
-            big_.push_back(std::make_unique<char[]>(n));
-            return big_.back().get();
+            spill_.emplace_front(n, '\0');
+            return spill_.front().data();
         }
         std::string_view keep(std::string s) {
-            kept_.push_front(std::move(s));
-            return kept_.front();
+            spill_.push_front(std::move(s));
+            return spill_.front();
         }
 
     private:
         char local_[1024];
         size_t used_ = 0;
-        std::vector<std::unique_ptr<char[]>> big_;
-        std::forward_list<std::string> kept_;
+        std::forward_list<std::string> spill_;  // stable addresses, empty on the usual paths
     };
 
     Node(Type t, int p, bool v) : type(t), pos(p), varies(v) {}
@@ -48,7 +47,7 @@ struct Expr::Node {
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
-    // Only the one matching `type` is ever called; the compiler checks types.
+    // Only the one matching `type` is ever called: compile() checks every operand.
     virtual bool logical(Ctx&) const { wrong(); }
     virtual Decimal number(Ctx&) const { wrong(); }
     virtual Date date(Ctx&) const { wrong(); }
@@ -267,19 +266,160 @@ struct Contains final : Binary {
     using Binary::Binary;
     bool logical(Ctx& c) const override {
         std::string_view needle = a->text(c), hay = b->text(c);
-        // An empty text is contained in nothing, as in every xBase dialect.
+        // An empty needle is found nowhere, so an empty typed text selects nothing.
         return !needle.empty() && hay.find(needle) != std::string_view::npos;
     }
 };
 
+// ---- a field against a constant -------------------------------------------
+// Most filters are "FIELD op constant"; these read the record's bytes directly
+// and compare against a constant prepared once, with no call per operand.
+
+struct TextFieldVsConst final : Node {
+    TextFieldVsConst(int p, const Field& fld, std::string lit, Cmp o)
+        : Node(Type::Logical, p, true), f(fld), k(std::move(lit)), trimmed(trimRight(k)), op(o) {}
+    bool logical(Ctx& c) const override {
+        std::string_view v(c.r.data + f.offset, static_cast<size_t>(f.width));
+        if (op != Cmp::Exact) return textCompare(op, v, k);
+        // Same as textCompare's rule, with the constant's side trimmed once.
+        if (v.size() < trimmed.size() ||
+            (!trimmed.empty() && std::memcmp(v.data(), trimmed.data(), trimmed.size()) != 0))
+            return false;
+        return trimRight(v.substr(trimmed.size())).empty();
+    }
+    Field f;
+    std::string k;
+    std::string_view trimmed;
+    Cmp op;
+};
+
+// An N field in the form every writer uses ("  -12.50": blanks, sign, digits
+// and exactly the field's decimals) read as units of its last decimal place.
+bool plainUnits(const Field& f, const char* rec, long long& units) {
+    const char* p = rec + f.offset;
+    const char* e = p + f.width;
+    while (p < e && *p == ' ') ++p;
+    bool neg = p < e && *p == '-';
+    if (neg) ++p;
+    if (p == e) return false;
+    long long m = 0;
+    int after = -1, digits = 0;
+    for (; p < e; ++p) {
+        char ch = *p;
+        if (ch >= '0' && ch <= '9') {
+            if (++digits > 18) return false;  // beyond long long: the general path
+            m = m * 10 + (ch - '0');
+            if (after >= 0) ++after;
+        } else if (ch == '.' && after < 0) {
+            after = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || (after < 0 ? 0 : after) != f.decimals) return false;
+    units = neg ? -m : m;
+    return true;
+}
+
+struct NumberFieldVsConst final : Node {
+    NumberFieldVsConst(int p, const Field& fld, Decimal lit, long long litUnits, Cmp o)
+        : Node(Type::Logical, p, true), f(fld), k(lit), kUnits(litUnits), op(o) {}
+    bool logical(Ctx& c) const override {
+        long long u;
+        if (plainUnits(f, c.r.data, u)) return ordered(op, u < kUnits ? -1 : u > kUnits ? 1 : 0);
+        auto r = codec::number(f, c.r.data) <=> k;
+        return ordered(op, r < 0 ? -1 : r > 0 ? 1 : 0);
+    }
+    Field f;
+    Decimal k;
+    long long kUnits;  // k at the field's decimals
+    Cmp op;
+};
+
+int ymdKey(Date d) { return d.isEmpty() ? 0 : d.year() * 10000 + d.month() * 100 + d.day(); }
+
+struct DateFieldVsConst final : Node {
+    DateFieldVsConst(int p, const Field& fld, Date lit, Cmp o)
+        : Node(Type::Logical, p, true), f(fld), k(ymdKey(lit)), op(o) {}
+    bool logical(Ctx& c) const override {
+        // "YYYYMMDD" orders as the number it spells; anything else reads as
+        // the empty date, key 0, as codec::date would have it.
+        const char* p = c.r.data + f.offset;
+        int v = 0;
+        for (int i = 0; i < 8; ++i) {
+            if (p[i] < '0' || p[i] > '9') {
+                v = -1;
+                break;
+            }
+            v = v * 10 + (p[i] - '0');
+        }
+        if (v < 0 || !validYmd(v)) v = 0;
+        return ordered(op, v < k ? -1 : v > k ? 1 : 0);
+    }
+    static bool validYmd(int v) {
+        int y = v / 10000, m = v / 100 % 100, d = v % 100;
+        if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+        static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        return d <= days[m - 1] + (m == 2 && leap);
+    }
+    Field f;
+    int k;
+    Cmp op;
+};
+
+struct LogicalFieldVsConst final : Node {
+    LogicalFieldVsConst(int p, const Field& fld, bool lit, Cmp o)
+        : Node(Type::Logical, p, true), f(fld), k(lit), op(o) {}
+    bool logical(Ctx& c) const override { return (codec::logical(f, c.r.data) == k) != (op == Cmp::Ne); }
+    Field f;
+    bool k;
+    Cmp op;
+};
+
+// The units of `d` at `decimals` places when exact and within range.
+bool exactUnits(const Decimal& d, int decimals, long long& out) {
+    Decimal r = d.rescaled(decimals);
+    if (r != d) return false;  // more decimals than the field: no shortcut
+    auto u = r.units();
+    if (u > 999999999999999999LL || u < -999999999999999999LL) return false;
+    out = static_cast<long long>(u);
+    return true;
+}
+
+// Builds the fused form when x is a plain field and y a constant.
+Ptr fieldVsConst(int pos, const Node& x, const Node& y, Cmp op) {
+    auto* k = dynamic_cast<const Const*>(&y);
+    if (!k) return nullptr;
+    if (auto* t = dynamic_cast<const FieldText*>(&x))
+        return std::make_unique<TextFieldVsConst>(pos, t->f, k->v.text(), op);
+    if (auto* n = dynamic_cast<const FieldNumber*>(&x)) {
+        long long u;
+        if (!exactUnits(k->v.number(), n->f.decimals, u)) return nullptr;
+        return std::make_unique<NumberFieldVsConst>(pos, n->f, k->v.number(), u, op);
+    }
+    if (auto* d = dynamic_cast<const FieldDate*>(&x)) return std::make_unique<DateFieldVsConst>(pos, d->f, k->v.date(), op);
+    if (auto* l = dynamic_cast<const FieldLogical*>(&x))
+        return std::make_unique<LogicalFieldVsConst>(pos, l->f, k->v.logical(), op);
+    return nullptr;
+}
+
 // ---- functions ------------------------------------------------------------
+
+struct UpperTable {
+    char map[256];
+    UpperTable() {
+        for (int i = 0; i < 256; ++i) map[i] = upper1252(static_cast<char>(i));
+    }
+};
 
 struct Upper final : Unary {
     using Unary::Unary;
     std::string_view text(Ctx& c) const override {
         std::string_view s = a->text(c);
+        static const UpperTable upper;
         char* p = c.alloc(s.size());
-        for (size_t i = 0; i < s.size(); ++i) p[i] = upper1252(s[i]);
+        for (size_t i = 0; i < s.size(); ++i) p[i] = upper.map[static_cast<unsigned char>(s[i])];
         return {p, s.size()};
     }
 };
@@ -516,13 +656,17 @@ private:
                 x = fold(std::make_unique<Contains>(Type::Logical, pos, std::move(x), std::move(y)));
                 continue;
             }
+            if (x->type == Type::Logical && op != Cmp::Eq && op != Cmp::Exact && op != Cmp::Ne)
+                mismatch(pos, "i valori logici non si ordinano con " + std::string(t.text));
+            if (Ptr fused = fieldVsConst(pos, *x, *y, op)) {
+                x = std::move(fused);
+                continue;
+            }
             switch (x->type) {
                 case Type::Text: x = std::make_unique<CompareText>(pos, std::move(x), std::move(y), op); break;
                 case Type::Number: x = std::make_unique<CompareNumber>(pos, std::move(x), std::move(y), op); break;
                 case Type::Date: x = std::make_unique<CompareDate>(pos, std::move(x), std::move(y), op); break;
                 case Type::Logical:
-                    if (op != Cmp::Eq && op != Cmp::Exact && op != Cmp::Ne)
-                        mismatch(pos, "i valori logici non si ordinano con " + std::string(t.text));
                     x = std::make_unique<CompareLogical>(pos, std::move(x), std::move(y), op);
                     break;
             }

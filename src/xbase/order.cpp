@@ -12,14 +12,9 @@ namespace {
 
 int numberBytes(const Field& f) { return f.width <= 18 ? 8 : 16; }
 
-void encodeNumber(const Field& f, const Decimal& d, bool blank, char* out) {
-    int n = numberBytes(f);
-    if (blank) {
-        std::memset(out, 0, static_cast<size_t>(n) + 1);
-        return;
-    }
+void encodeUnits(const Field& f, Int128 u, char* out) {
+    const int n = numberBytes(f);
     out[0] = 1;
-    Int128 u = d.rescaled(f.decimals).units();
     // Flip the sign bit so that unsigned big-endian order is numeric order.
     if (n == 8) {
         auto v = static_cast<uint64_t>(static_cast<int64_t>(u)) ^ (1ull << 63);
@@ -30,7 +25,107 @@ void encodeNumber(const Field& f, const Decimal& d, bool blank, char* out) {
     }
 }
 
+void encodeNumber(const Field& f, const Decimal& d, bool blank, char* out) {
+    if (blank) {
+        std::memset(out, 0, static_cast<size_t>(numberBytes(f)) + 1);
+        return;
+    }
+    encodeUnits(f, d.rescaled(f.decimals).units(), out);
+}
+
+// The usual "  -123.45", with no more decimals than the field's, read straight
+// into units; false sends every other form (blank ones too) the general way.
+bool encodeNumberFast(const Field& f, const char* rec, char* out) {
+    static constexpr int64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                         1000000000, 10000000000, 100000000000, 1000000000000,
+                                         10000000000000, 100000000000000, 1000000000000000};
+    const char* p = rec + f.offset;
+    const char* e = p + f.width;
+    while (p < e && *p == ' ') ++p;
+    bool neg = false;
+    if (p < e && *p == '-') {
+        neg = true;
+        ++p;
+    }
+    uint64_t m = 0;  // unsigned: a long run of digits wraps, and is refused below
+    const char* intFrom = p;
+    while (p < e && *p >= '0' && *p <= '9') m = m * 10 + static_cast<uint64_t>(*p++ - '0');
+    int digits = static_cast<int>(p - intFrom);
+    int scale = 0;
+    if (p < e && *p == '.') {
+        const char* fractionFrom = ++p;
+        while (p < e && *p >= '0' && *p <= '9') m = m * 10 + static_cast<uint64_t>(*p++ - '0');
+        scale = static_cast<int>(p - fractionFrom);
+    }
+    digits += scale;
+    if (p != e || digits == 0 || digits > 18 || scale > f.decimals || f.decimals - scale > 15) return false;
+    const auto v = static_cast<int64_t>(m);
+    encodeUnits(f, static_cast<Int128>(neg ? -v : v) * kPow10[f.decimals - scale], out);
+    return true;
+}
+
 int cmpBytes(const char* a, const char* b, size_t n) { return std::memcmp(a, b, n); }
+
+struct SortItem {
+    uint64_t word;  // eight key bytes as a big-endian number: comparing words compares bytes
+    uint32_t rec;
+};
+
+// The key bytes from `k` (at most eight of the `n` left), zero-padded.
+uint64_t keyWord(const char* k, size_t n) {
+    unsigned char b[8] = {};
+    std::memcpy(b, k, n < 8 ? n : 8);
+    uint64_t w = 0;
+    for (unsigned char c : b) w = w << 8 | c;
+    return w;
+}
+
+// Stable LSD radix sort on the word, skipping digits every item shares.
+void radixByWord(SortItem* a, size_t n, std::vector<SortItem>& tmp) {
+    size_t count[8][256] = {};
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t w = a[i].word;
+        for (int d = 0; d < 8; ++d) ++count[d][(w >> (8 * d)) & 0xFF];
+    }
+    if (tmp.size() < n) tmp.resize(n);
+    SortItem* src = a;
+    SortItem* dst = tmp.data();
+    for (int d = 0; d < 8; ++d) {
+        size_t* c = count[d];
+        if (c[(src[0].word >> (8 * d)) & 0xFF] == n) continue;
+        size_t sum = 0;
+        for (int b = 0; b < 256; ++b) {
+            const size_t t = c[b];
+            c[b] = sum;
+            sum += t;
+        }
+        for (size_t i = 0; i < n; ++i) dst[c[(src[i].word >> (8 * d)) & 0xFF]++] = src[i];
+        std::swap(src, dst);
+    }
+    if (src != a) std::copy(src, src + n, a);
+}
+
+// Sorts items, in record order on entry and holding the key word at `off`,
+// into (key, record) order; runs tied on the word go on to the next eight bytes.
+void sortItems(SortItem* a, size_t n, const char* keys, size_t width, size_t off, std::vector<SortItem>& tmp) {
+    if (n > 1024)
+        radixByWord(a, n, tmp);
+    else
+        std::sort(a, a + n, [](const SortItem& x, const SortItem& y) {
+            return x.word < y.word || (x.word == y.word && x.rec < y.rec);
+        });
+    const size_t next = off + 8;
+    if (next >= width) return;
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && a[j].word == a[i].word) ++j;
+        if (j - i > 1) {
+            for (size_t t = i; t < j; ++t) a[t].word = keyWord(keys + static_cast<size_t>(a[t].rec) * width + next, width - next);
+            sortItems(a + i, j - i, keys, width, next, tmp);
+        }
+        i = j;
+    }
+}
 
 }  // namespace
 
@@ -50,7 +145,10 @@ void Order::encode(const char* rec, char* out) const {
     switch (field_.type) {
         case 'C': std::memcpy(out, rec + field_.offset, static_cast<size_t>(keyWidth_)); break;
         case 'N':
-        case 'F': encodeNumber(field_, codec::number(field_, rec), codec::isBlank(field_, rec), out); break;
+        case 'F':
+            if (!encodeNumberFast(field_, rec, out))
+                encodeNumber(field_, codec::number(field_, rec), codec::isBlank(field_, rec), out);
+            break;
         case 'D': {
             Date d = codec::date(field_, rec);
             std::string s = d.toStorage();
@@ -100,9 +198,21 @@ bool Order::less(uint32_t a, uint32_t b) const {
 }
 
 void Order::sort() {
-    // Record numbers start ascending, so a stable sort on the key alone keeps
-    // equal keys in record order; comparing the number too lets us use sort.
-    std::sort(recs_.begin(), recs_.end(), [this](uint32_t a, uint32_t b) { return less(a, b); });
+    // Sorts (key, record) pairs directly rather than record numbers through a
+    // comparator that chases keys: eight key bytes at a time by radix, then
+    // only the runs still tied on the next eight bytes.
+    const size_t n = recs_.size();
+    if (n < 2) return;
+    const auto w = static_cast<size_t>(keyWidth_);
+    std::vector<SortItem> items(n);
+    for (size_t i = 0; i < n; ++i) items[i].rec = recs_[i];
+    if (!std::is_sorted(recs_.begin(), recs_.end()))
+        std::sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) { return a.rec < b.rec; });
+    const char* k = keys_.data();
+    for (auto& it : items) it.word = keyWord(k + static_cast<size_t>(it.rec) * w, w);
+    std::vector<SortItem> tmp;
+    sortItems(items.data(), n, k, w, 0, tmp);
+    for (size_t i = 0; i < n; ++i) recs_[i] = items[i].rec;
 }
 
 int Order::compareAt(uint32_t pos, std::string_view bound) const {
@@ -184,9 +294,21 @@ void Order::save(const std::string& path) const {
     if (!f) return;  // the order lives in memory; a missing cache file costs nothing
     uint32_t head[2] = {static_cast<uint32_t>(keyWidth_), size()};
     bool ok = std::fwrite(head, sizeof head, 1, f) == 1;
-    for (uint32_t r : recs_) {
-        if (!ok) break;
-        ok = std::fwrite(&r, 4, 1, f) == 1 && std::fwrite(key(r), static_cast<size_t>(keyWidth_), 1, f) == 1;
+    // Gathered into large writes; the keys are read in key order, so fetch ahead.
+    const auto w = static_cast<size_t>(keyWidth_);
+    const size_t per = 4 + w;
+    const size_t chunk = std::max<size_t>(1, (1u << 20) / per);
+    std::vector<char> buf(std::min(chunk, recs_.size()) * per);
+    for (size_t i = 0; ok && i < recs_.size(); i += chunk) {
+        const size_t n = std::min(chunk, recs_.size() - i);
+        char* o = buf.data();
+        for (size_t j = i; j < i + n; ++j, o += per) {
+            if (j + 16 < recs_.size()) __builtin_prefetch(key(recs_[j + 16]));
+            const uint32_t r = recs_[j];
+            std::memcpy(o, &r, 4);
+            std::memcpy(o + 4, key(r), w);
+        }
+        ok = std::fwrite(buf.data(), n * per, 1, f) == 1;
     }
     std::fclose(f);
 }

@@ -70,9 +70,17 @@ bool Structure::hasMemo() const {
 }
 
 int Structure::indexOf(std::string_view name) const {
-    std::string_view n = trim(name);
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (equalsNoCase(fields_[i].name, n)) return static_cast<int>(i);
+    // Runs on every get and put by name, so it stays inline and rejects on length first.
+    std::string_view n = name;
+    if (!n.empty() && (n.front() == ' ' || n.back() == ' ' || n.back() == '\0')) n = trim(n);
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const std::string& f = fields_[i].name;
+        if (f.size() != n.size()) continue;
+        size_t k = 0;
+        while (k < n.size() && up(f[k]) == up(n[k])) ++k;
+        if (k == n.size()) return static_cast<int>(i);
+    }
     return -1;
 }
 

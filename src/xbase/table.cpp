@@ -169,6 +169,10 @@ void Table::readHeader(bool initial) {
     if (size < 0) throw Error(ErrorCode::Io, path_ + ": impossibile leggere la dimensione");
     if (size < 32) throw Error(ErrorCode::Corrupt, path_ + ": intestazione troncata");
     readExact(*file_, 0, h, 32, path_);
+    // Measure again after the count: an append elsewhere writes its record
+    // before raising the count, so only this order never sees a count beyond the end.
+    size = file_->size();
+    if (size < 0) throw Error(ErrorCode::Io, path_ + ": impossibile leggere la dimensione");
     const uint8_t version = h[0];
     const uint32_t count = le32(&h[4]);
     const uint32_t headerLength = le16(&h[8]);
@@ -302,6 +306,27 @@ RecordView Table::view() const {
     v.data = rec_.data();
     v.memo = [this](int field) { return readMemo(field); };
     return v;
+}
+
+Value Table::valueAt(uint32_t recno, int i) {
+    if (!eof_ && recno == recno_) return get(i);
+    const Field& f = structure_[i];
+    std::string blankRecord;
+    const char* r;
+    if (recno >= 1 && recno <= count_) {
+        r = recordBytes(recno);
+    } else {
+        blankRecord.assign(static_cast<size_t>(structure_.recordLength()), ' ');
+        r = blankRecord.data();
+    }
+    switch (f.valueType()) {
+        case Type::Number: return codec::number(f, r);
+        case Type::Date: return codec::date(f, r);
+        case Type::Logical: return codec::logical(f, r);
+        default:
+            if (f.type != 'M') return std::string(codec::text(f, r));
+            return memo_ ? memo_->read(codec::memoBlock(f, r)) : std::string();
+    }
 }
 
 bool Table::passes(uint32_t, const char* bytes) const {
@@ -567,7 +592,7 @@ bool Table::locateNext(const Expr& condition) {
     return false;
 }
 
-void Table::forEachVisible(const std::function<bool(uint32_t, const char*)>& fn) {
+void Table::forEachVisible(const std::function<bool(uint32_t, const char*)>& fn, bool withBytes) {
     flush();
     syncWithFile();
     const uint32_t lo = rangeLow(), hi = rangeHigh();
@@ -591,34 +616,38 @@ void Table::forEachVisible(const std::function<bool(uint32_t, const char*)>& fn)
         return;
     }
     // Most of the table: test every record in one sequential pass, then walk the order.
-    std::vector<char> bytes(static_cast<size_t>(count_ + 1) * structure_.recordLength());
     const auto len = static_cast<size_t>(structure_.recordLength());
+    std::vector<char> bytes(withBytes ? static_cast<size_t>(count_ + 1) * len : 0);
     std::vector<bool> ok(count_ + 1, false);
     scanFile(*file_, path_, headerLength_, count_, static_cast<uint32_t>(len), [&](uint32_t r, const char* b) {
         ok[r] = passes(r, b);
-        if (ok[r]) std::memcpy(bytes.data() + r * len, b, len);
+        if (ok[r] && withBytes) std::memcpy(bytes.data() + r * len, b, len);
     });
     for (uint32_t p = lo; p < hi; ++p) {
         uint32_t r = o->recAt(p);
-        if (ok[r] && !fn(r, bytes.data() + r * len)) return;
+        if (ok[r] && !fn(r, withBytes ? bytes.data() + r * len : nullptr)) return;
     }
 }
 
 uint32_t Table::count() {
     uint32_t n = 0;
-    forEachVisible([&](uint32_t, const char*) {
-        ++n;
-        return true;
-    });
+    forEachVisible(
+        [&](uint32_t, const char*) {
+            ++n;
+            return true;
+        },
+        false);
     return n;
 }
 
 std::vector<uint32_t> Table::visibleRecords() {
     std::vector<uint32_t> out;
-    forEachVisible([&](uint32_t r, const char*) {
-        out.push_back(r);
-        return true;
-    });
+    forEachVisible(
+        [&](uint32_t r, const char*) {
+            out.push_back(r);
+            return true;
+        },
+        false);
     return out;
 }
 
@@ -729,15 +758,26 @@ uint32_t Table::appendBytes(const std::string& bytes, bool holdLock) {
     readHeader(false);
     const uint32_t r = count_ + 1;
     if (r >= kLockBase - 1) throw Error(ErrorCode::Invalid, path_ + ": troppi record");
+    if (holdLock && shared) {
+        // The new record's lock comes first: a table lock held elsewhere
+        // refuses it, and then nothing is appended.
+        if (lockedRecord_) unlockRecord();
+        if (!engine_.retry([&] { return file_->lock(LockKind::Write, kLockBase + r, 1); })) return 0;
+        lockedRecord_ = r;
+    }
     std::string buf = bytes;
     buf[0] = ' ';
     buf += '\x1A';
-    writeExact(*file_, recordOffset(r), buf.data(), buf.size(), path_);
-    count_ = r;
-    writeHeaderCount();
-    if (holdLock && shared) {
-        if (lockedRecord_) unlockRecord();
-        if (file_->lock(LockKind::Write, kLockBase + r, 1)) lockedRecord_ = r;
+    try {
+        writeExact(*file_, recordOffset(r), buf.data(), buf.size(), path_);
+        count_ = r;
+        writeHeaderCount();
+    } catch (...) {
+        if (holdLock && shared) {
+            file_->unlock(kLockBase + r, 1);
+            lockedRecord_ = 0;
+        }
+        throw;
     }
     keepOrdersCurrent(r, buf.data(), true);
     rec_.assign(buf.data(), rec_.size());

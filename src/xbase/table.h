@@ -100,6 +100,10 @@ public:
     Value get(int field) const;
     bool isBlank(std::string_view field) const;
     RecordView view() const;
+    // A field of any record, read without moving the current one (grids
+    // paint rows this way); the current record gives its pending value.
+    // Blank beyond the last record.
+    Value valueAt(uint32_t recno, int field);
     // Changes the current record. On a shared table the record (or the table)
     // must be locked; the change reaches the file when the lock is released,
     // or at flush().
@@ -218,7 +222,8 @@ private:
     // Appends many records under one append lock; orders are rebuilt after.
     uint32_t appendBatch(const std::vector<std::string>& records);
     void createLike(const std::string& destPath) const;
-    void forEachVisible(const std::function<bool(uint32_t recno, const char* bytes)>& fn);
+    // `bytes` is null when withBytes is false (callers that need only the numbers).
+    void forEachVisible(const std::function<bool(uint32_t recno, const char* bytes)>& fn, bool withBytes = true);
     void startBulkWrite();
 
     Engine& engine_;

@@ -165,6 +165,9 @@ TEST(ExprNumber, ExactDecimalArithmetic) {
                        {"QTY - DONE > 0.2", false},
                        {"QTY - DONE > 0", true},
                        {"QTY > .29", true},
+                       {"QTY = 0.299", false},  // more decimals than the field: no rounding
+                       {"QTY < 0.301", true},
+                       {"QTY > 0.2999", true},
                        {"QTY <> 0.3", false},
                        {"QTY # 0.30", false},
                        {"QTY >= 0.3 .AND. QTY <= 0.3", true},
@@ -184,6 +187,72 @@ TEST(ExprNumber, BlankFieldsReadAsZero) {
                        {"QTY - DONE > 0", false},
                        {"QTY >= 0 .AND. QTY <= 0", true},
                    });
+}
+
+// Files written by other programs hold field texts in other shapes; a
+// comparison reads them the same whether written "FIELD op value" or over a
+// computed operand.
+TEST(ExprStoredBytes, OddFieldTextsReadTheSameEitherWay) {
+    const Records& t = people();
+    auto withRaw = [&](const char* field, std::string_view raw) {
+        std::string rec = t.make({});
+        const Field& f = t.s[t.s.require(field)];
+        rec.replace(static_cast<size_t>(f.offset), static_cast<size_t>(f.width), raw);
+        return rec;
+    };
+    auto expectEqualTo = [&](const std::string& rec, const char* operand, const Value& v) {
+        struct {
+            const char* op;
+            bool want;
+        } ops[] = {{"=", true}, {"==", true}, {">=", true}, {"<=", true}, {"<>", false}, {"<", false}, {">", false}};
+        for (const auto& o : ops)
+            EXPECT_EQ(t.passes(rec, std::string(operand) + " " + o.op + " ?", {v}), o.want) << operand << ' ' << o.op;
+    };
+    struct {
+        std::string raw;  // the 8 bytes of QTY, an N(8,2) field
+        const char* value;
+    } numbers[] = {
+        {"   12.50", "12.5"}, {"    12.5", "12.5"},     {"      .5", "0.5"},   {"-0.50   ", "-0.5"},
+        {"  -12.50", "-12.5"}, {"12345678", "12345678"}, {" -12.345", "-12.345"}, {"        ", "0"},
+        {"********", "0"},     {"  1e3   ", "0"},        {std::string(8, '\0'), "0"},
+    };
+    for (const auto& n : numbers) {
+        SCOPED_TRACE("QTY bytes '" + n.raw + "'");
+        std::string rec = withRaw("QTY", n.raw);
+        expectEqualTo(rec, "QTY", dec(n.value));
+        expectEqualTo(rec, "QTY + 0", dec(n.value));
+    }
+    struct {
+        const char* raw;  // the 8 bytes of DAY
+        Date value;
+    } dates[] = {
+        {"20210315", dmy(15, 3, 2021)}, {"20240229", dmy(29, 2, 2024)}, {"99991231", dmy(31, 12, 9999)},
+        {"00010101", dmy(1, 1, 1)},     {"20230229", Date{}},           {"20211301", Date{}},
+        {"2021031 ", Date{}},           {"00000101", Date{}},           {"        ", Date{}},
+    };
+    for (const auto& d : dates) {
+        SCOPED_TRACE(std::string("DAY bytes '") + d.raw + "'");
+        std::string rec = withRaw("DAY", d.raw);
+        expectEqualTo(rec, "DAY", d.value);
+        expectEqualTo(rec, "DAY + 0", d.value);
+    }
+    // Text padded with NULs instead of blanks.
+    std::string rec = withRaw("NAME", std::string("ROSSI") + std::string(15, '\0'));
+    expectEqualTo(rec, "NAME", "ROSSI");
+    expectEqualTo(rec, "Left(NAME, 20)", "ROSSI");
+    // A logical stored as 'y' or '?'.
+    struct {
+        char raw;
+        bool value;
+    } flags[] = {{'T', true}, {'y', true}, {'F', false}, {'?', false}, {' ', false}};
+    for (const auto& f : flags) {
+        SCOPED_TRACE(std::string("ACTIVE byte '") + f.raw + "'");
+        std::string r = withRaw("ACTIVE", std::string(1, f.raw));
+        EXPECT_TRUE(t.passes(r, "ACTIVE = ?", {f.value}));
+        EXPECT_FALSE(t.passes(r, "ACTIVE <> ?", {f.value}));
+        EXPECT_TRUE(t.passes(r, "(ACTIVE .OR. .F.) == ?", {f.value}));
+        EXPECT_TRUE(t.passes(r, "(ACTIVE .OR. .F.) # ?", {!f.value}));
+    }
 }
 
 TEST(ExprDate, CtodRangesAndEmptyDates) {

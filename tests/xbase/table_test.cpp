@@ -342,7 +342,11 @@ TEST_F(TableTest, SharedChangesNeedTheLockAndSeeTheOtherHandlesWrites) {
     ASSERT_TRUE(b->lockTable());
     EXPECT_FALSE(a->lockRecord());
     EXPECT_EQ(a->append(a->blankRecord()), 1u + 1u);  // the append lock is a different byte
+    EXPECT_EQ(a->appendBlank(), 0u);                    // but a blank record to fill needs its lock
+    EXPECT_EQ(a->recordCount(), 2u);
     b->unlockTable();
+    EXPECT_EQ(a->appendBlank(), 3u);
+    EXPECT_TRUE(a->recordLocked());
 }
 
 TEST_F(TableTest, OpenModesExcludeEachOther) {

@@ -1,0 +1,661 @@
+// Table engine benchmarks. Every engine figure is printed as a ratio to a
+// reference measured in the same run: reading the file's bytes, sorting the
+// same keys in memory, or issuing by hand the system calls the operation needs.
+//
+//   xbase_bench [--records=N] [--ops=N] [benchmark flags]
+//   XBASE_BENCH_RECORDS=N, XBASE_BENCH_OPS=N, XBASE_BENCH_QUICK=1 (100000 records, 10000 ops)
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "xbase/engine.h"
+#include "xbase/io.h"
+#include "xbase/table.h"
+
+using namespace xbase;
+
+namespace {
+
+// ---------------------------------------------------------------- settings
+
+struct Settings {
+    uint32_t records = 1000000;
+    uint32_t ops = 100000;  // seeks, appends, lock cycles
+    std::string dir;
+    std::string table;      // the generated table
+};
+Settings g;
+
+uint32_t envNumber(const char* name, uint32_t fallback) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return fallback;
+    return static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
+}
+
+// ---------------------------------------------------------------- counting file layer
+
+// Each File call of the posix layer is one system call, so counting calls counts syscalls.
+struct Calls {
+    uint64_t read = 0, write = 0, size = 0, truncate = 0, lock = 0, unlock = 0, stamp = 0;
+    uint64_t total() const { return read + write + size + truncate + lock + unlock + stamp; }
+    Calls operator-(const Calls& o) const {
+        return {read - o.read, write - o.write, size - o.size, truncate - o.truncate,
+                lock - o.lock, unlock - o.unlock, stamp - o.stamp};
+    }
+};
+
+class CountingFile final : public File {
+public:
+    CountingFile(std::unique_ptr<File> f, Calls& c) : f_(std::move(f)), c_(c) {}
+    long read(uint64_t offset, void* buf, size_t n) override { return ++c_.read, f_->read(offset, buf, n); }
+    long write(uint64_t offset, const void* buf, size_t n) override { return ++c_.write, f_->write(offset, buf, n); }
+    int64_t size() override { return ++c_.size, f_->size(); }
+    bool truncate(uint64_t s) override { return ++c_.truncate, f_->truncate(s); }
+    bool lock(LockKind k, uint64_t offset, uint64_t len) override { return ++c_.lock, f_->lock(k, offset, len); }
+    void unlock(uint64_t offset, uint64_t len) override {
+        ++c_.unlock;
+        f_->unlock(offset, len);
+    }
+    bool changeStamp(int64_t& sec, int64_t& nsec, int64_t& sz) override {
+        return ++c_.stamp, f_->changeStamp(sec, nsec, sz);
+    }
+
+private:
+    std::unique_ptr<File> f_;
+    Calls& c_;
+};
+
+class CountingVfs final : public Vfs {
+public:
+    Calls calls;
+    std::unique_ptr<File> open(const std::string& path, bool writable) override {
+        auto f = Vfs::posix().open(path, writable);
+        return f ? std::make_unique<CountingFile>(std::move(f), calls) : nullptr;
+    }
+    std::unique_ptr<File> create(const std::string& path) override {
+        auto f = Vfs::posix().create(path);
+        return f ? std::make_unique<CountingFile>(std::move(f), calls) : nullptr;
+    }
+    bool exists(const std::string& path) override { return Vfs::posix().exists(path); }
+    bool remove(const std::string& path) override { return Vfs::posix().remove(path); }
+};
+
+// ---------------------------------------------------------------- the generated table
+
+const std::vector<FieldDef> kFields = {
+    {"CODICE", 'C', 10},  {"NOME", 'C', 30},     {"TIPO", 'C', 1},     {"CITTA", 'C', 25},
+    {"INDIRIZZO", 'C', 40}, {"PROV", 'C', 2},    {"CAP", 'C', 5},      {"NOTE", 'C', 30},
+    {"QTA", 'N', 8, 0},   {"PREZZO", 'N', 12, 2}, {"SCONTO", 'N', 5, 2}, {"IMPORTO", 'N', 14, 2},
+    {"DATA", 'D'},        {"DATAC", 'D'},        {"ATTIVO", 'L'},
+};
+
+// Where records sit in the file, for the references that go round the engine.
+struct Layout {
+    size_t len;
+    uint64_t header;
+    size_t note;  // offset of NOTE in a record
+    off_t at(uint32_t recno) const { return static_cast<off_t>(header + uint64_t{recno - 1} * len); }
+};
+const Layout& layout() {
+    static const Layout l = [] {
+        const Structure s(kFields);
+        return Layout{static_cast<size_t>(s.recordLength()), static_cast<uint64_t>(32 + 32 * s.count() + 1),
+                      static_cast<size_t>(s[s.require("NOTE")].offset)};
+    }();
+    return l;
+}
+
+std::string pad(std::string s, size_t w) {
+    s.resize(w, ' ');
+    return s;
+}
+std::string rightAlign(const std::string& s, size_t w) { return std::string(w - std::min(w, s.size()), ' ') + s; }
+
+std::string money(uint64_t cents) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%" PRIu64 ".%02u", cents / 100, static_cast<unsigned>(cents % 100));
+    return b;
+}
+
+std::string ymd(std::mt19937_64& rng, int fromYear, int years) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%04d%02d%02d", fromYear + static_cast<int>(rng() % static_cast<unsigned>(years)),
+                  static_cast<int>(rng() % 12 + 1), static_cast<int>(rng() % 28 + 1));
+    return b;
+}
+
+// One fixed-width line per record, the fields in order at their widths.
+std::string makeLine(std::mt19937_64& rng, uint32_t n) {
+    static const char* syl[] = {"RO", "SSI", "BIAN", "CHI", "FER", "RARI", "ES", "PO", "SI", "TO",
+                                "MAR", "TI", "NI", "GAL", "LO", "CON", "TE", "VER", "DI", "LU"};
+    static const char* first[] = {"MARIO",  "LUCA",  "GIULIA", "ANNA",   "PAOLO",  "SARA",   "MARCO",
+                                  "ELENA",  "FRANCO", "LAURA", "ANDREA", "CHIARA", "STEFANO", "SILVIA",
+                                  "ROBERTO", "MARTA", "GIORGIO", "ALESSIA", "DAVIDE", "FEDERICA"};
+    static const char* city[] = {"MILANO", "ROMA", "TORINO", "NAPOLI", "BOLOGNA", "FIRENZE", "GENOVA", "BARI"};
+    static const char* prov[] = {"MI", "RM", "TO", "NA", "BO", "FI", "GE", "BA"};
+    std::string name;
+    for (int i = 0; i < 3; ++i) name += syl[rng() % 20];
+    name += ' ';
+    name += first[rng() % 20];
+    name += ' ';
+    name += static_cast<char>('A' + rng() % 26);
+    const unsigned c = static_cast<unsigned>(rng() % 8);
+    std::string line;
+    char code[16];
+    std::snprintf(code, sizeof code, "C%07u", n);
+    line += pad(code, 10);
+    line += pad(name, 30);
+    line += static_cast<char>('A' + rng() % 4);
+    line += pad(city[c], 25);
+    line += pad("VIA " + std::string(syl[rng() % 20]) + syl[rng() % 20] + " " + std::to_string(rng() % 200 + 1), 40);
+    line += prov[c];
+    line += std::to_string(10000 + rng() % 89999);
+    line += pad(n % 7 == 0 ? "DA RICONTATTARE" : "", 30);
+    line += rightAlign(std::to_string(rng() % 1000), 8);
+    line += rightAlign(money(rng() % 10000000), 12);
+    line += rightAlign(money(rng() % 5000), 5);
+    line += rightAlign(money(rng() % 10000000000ull), 14);
+    line += ymd(rng, 2010, 15);
+    line += n % 5 == 0 ? std::string(8, ' ') : ymd(rng, 2015, 10);
+    line += rng() % 3 ? 'T' : 'F';
+    return line;
+}
+
+void generate() {
+    Table::create(g.table, kFields);
+    auto t = Table::open(g.table, {false, false});
+    std::mt19937_64 rng(20240601);
+    const std::string text = g.dir + "/gen.txt";
+    const uint32_t chunk = 200000;
+    for (uint32_t done = 0; done < g.records;) {
+        uint32_t n = std::min(chunk, g.records - done);
+        {
+            std::ofstream out(text, std::ios::binary | std::ios::trunc);
+            for (uint32_t i = 0; i < n; ++i) out << makeLine(rng, done + i + 1) << '\n';
+        }
+        done += t->appendFromText(text);
+    }
+    std::filesystem::remove(text);
+    if (t->recordCount() != g.records) {
+        std::fprintf(stderr, "generated %u records, wanted %u\n", t->recordCount(), g.records);
+        std::exit(1);
+    }
+}
+
+// Reads a whole file with read() in 1 MiB chunks; returns the bytes read.
+uint64_t rawRead(const std::string& path) {
+    static std::vector<char> buf(1 << 20);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) std::abort();
+    uint64_t total = 0;
+    for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) total += static_cast<uint64_t>(n);
+    ::close(fd);
+    return total;
+}
+
+// Keys extracted once for the in-memory references.
+struct Keys {
+    std::vector<std::string> names;
+    std::vector<int64_t> amounts;  // IMPORTO in cents
+};
+Keys& keys() {
+    static Keys k = [] {
+        Keys r;
+        auto t = Table::open(g.table, {true, true});
+        r.names.reserve(t->recordCount());
+        r.amounts.reserve(t->recordCount());
+        for (t->goTop(); !t->eof(); t->skip()) {
+            r.names.push_back(t->get("NOME").text());
+            r.amounts.push_back(static_cast<int64_t>(t->get("IMPORTO").number().rescaled(2).units()));
+        }
+        return r;
+    }();
+    return k;
+}
+
+std::vector<uint32_t> randomRecnos(uint32_t n, uint32_t max, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::vector<uint32_t> out(n);
+    for (auto& r : out) r = static_cast<uint32_t>(rng() % max) + 1;
+    return out;
+}
+
+std::string emptyTable(const std::string& name) {
+    std::string p = g.dir + "/" + name + ".dbf";
+    std::filesystem::remove(p);
+    Table::create(p, kFields);
+    return p;
+}
+
+// ---------------------------------------------------------------- benchmarks
+
+void BM_RawRead(benchmark::State& st) {
+    uint64_t bytes = 0;
+    for (auto _ : st) bytes = rawRead(g.table);
+    st.SetBytesProcessed(static_cast<int64_t>(bytes * st.iterations()));
+}
+
+void BM_Scan3Fields(benchmark::State& st) {
+    auto t = Table::open(g.table, {true, false});
+    uint64_t sum = 0;
+    for (auto _ : st) {
+        for (t->goTop(); !t->eof(); t->skip()) {
+            Value name = t->get("NOME");
+            Value qta = t->get("QTA");
+            Value data = t->get("DATA");
+            sum += name.text().size() + static_cast<uint64_t>(qta.number().units()) +
+                   static_cast<uint64_t>(data.date().days());
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    st.SetItemsProcessed(static_cast<int64_t>(g.records * st.iterations()));
+}
+
+const char* kFilter = "QTA > 100 .AND. TIPO = 'A' .AND. DATA >= CTOD('01/01/2020')";
+
+void BM_FilteredCount(benchmark::State& st) {
+    auto t = Table::open(g.table, {true, false});
+    uint32_t n = 0;
+    for (auto _ : st) {
+        t->setFilter(kFilter);
+        n = t->count();
+    }
+    st.counters["matches"] = n;
+    st.SetItemsProcessed(static_cast<int64_t>(g.records * st.iterations()));
+}
+
+void BM_OrderBuild(benchmark::State& st, const char* field) {
+    auto t = Table::open(g.table, {true, false});
+    for (auto _ : st) benchmark::DoNotOptimize(t->createOrder(field));
+}
+
+void BM_SortNames(benchmark::State& st) {
+    const auto& src = keys().names;
+    for (auto _ : st) {
+        st.PauseTiming();
+        std::vector<std::string> v = src;
+        st.ResumeTiming();
+        std::sort(v.begin(), v.end());
+        benchmark::DoNotOptimize(v.data());
+        st.PauseTiming();
+        v = {};
+        st.ResumeTiming();
+    }
+}
+
+void BM_SortAmounts(benchmark::State& st) {
+    const auto& src = keys().amounts;
+    for (auto _ : st) {
+        st.PauseTiming();
+        std::vector<int64_t> v = src;
+        st.ResumeTiming();
+        std::sort(v.begin(), v.end());
+        benchmark::DoNotOptimize(v.data());
+    }
+}
+
+void BM_Seek(benchmark::State& st) {
+    auto t = Table::open(g.table, {true, false});
+    t->createOrder("NOME");
+    const auto& names = keys().names;
+    auto recs = randomRecnos(g.ops, g.records, 7);
+    std::vector<Value> probe;
+    probe.reserve(recs.size());
+    for (uint32_t r : recs) probe.emplace_back(names[r - 1]);
+    uint32_t found = 0;
+    for (auto _ : st)
+        for (const auto& k : probe) found += t->seek(k);
+    if (found != g.ops * st.iterations()) st.SkipWithError("a seek missed an existing key");
+    st.SetItemsProcessed(static_cast<int64_t>(g.ops * st.iterations()));
+}
+
+// The least a seek needs: a binary search over sorted keys, one read of the record.
+void BM_SeekRef(benchmark::State& st) {
+    std::vector<std::string> sorted = keys().names;
+    std::sort(sorted.begin(), sorted.end());
+    auto recs = randomRecnos(g.ops, g.records, 7);
+    std::vector<std::string> probe;
+    for (uint32_t r : recs) probe.push_back(keys().names[r - 1]);
+    int fd = ::open(g.table.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<char> rec(layout().len);
+    uint64_t sum = 0;
+    for (auto _ : st)
+        for (size_t i = 0; i < probe.size(); ++i) {
+            auto it = std::lower_bound(sorted.begin(), sorted.end(), probe[i]);
+            sum += static_cast<uint64_t>(it - sorted.begin());
+            sum += static_cast<uint64_t>(::pread(fd, rec.data(), rec.size(), layout().at(recs[i])));
+        }
+    ::close(fd);
+    benchmark::DoNotOptimize(sum);
+    st.SetItemsProcessed(static_cast<int64_t>(g.ops * st.iterations()));
+}
+
+std::vector<Record> sampleRecords(const Table& t) {
+    const auto& names = keys().names;
+    std::vector<Record> out;
+    for (uint32_t i = 0; i < 1000; ++i) {
+        Record r = t.blankRecord();
+        r.set("CODICE", std::to_string(i));
+        r.set("NOME", names[i % names.size()]);
+        r.set("TIPO", std::string(1, static_cast<char>('A' + i % 4)));
+        r.set("QTA", Value(static_cast<long long>(i)));
+        r.set("IMPORTO", Decimal::fromUnits(i * 12345, 2));
+        r.set("DATA", Date::fromYmd(2020, 1 + static_cast<int>(i % 12), 1 + static_cast<int>(i % 28)));
+        r.set("ATTIVO", i % 2 == 0);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+void BM_Append(benchmark::State& st) {
+    for (auto _ : st) {
+        st.PauseTiming();
+        std::string p = emptyTable("append");
+        auto t = Table::open(p, {true, false});
+        auto recs = sampleRecords(*t);
+        st.ResumeTiming();
+        for (uint32_t i = 0; i < g.ops; ++i)
+            if (!t->append(recs[i % recs.size()])) st.SkipWithError("append refused");
+    }
+    st.SetItemsProcessed(static_cast<int64_t>(g.ops * st.iterations()));
+}
+
+bool rawLock(int fd, short type, off_t at, off_t len) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = at;
+    fl.l_len = len;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// An append by hand: append lock, read the count, write the record and the count, unlock.
+void BM_AppendRef(benchmark::State& st) {
+    const off_t lockAt = 1000000000;
+    for (auto _ : st) {
+        st.PauseTiming();
+        std::string p = emptyTable("append_ref");
+        int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+        std::string rec(layout().len, ' ');
+        rec += '\x1A';
+        st.ResumeTiming();
+        for (uint32_t i = 0; i < g.ops; ++i) {
+            unsigned char h[32];
+            rawLock(fd, F_WRLCK, lockAt, 1);
+            if (::pread(fd, h, 32, 0) != 32) std::abort();
+            uint32_t n = h[4] | h[5] << 8 | h[6] << 16 | static_cast<uint32_t>(h[7]) << 24;
+            if (::pwrite(fd, rec.data(), rec.size(), layout().at(n + 1)) < 0) std::abort();
+            ++n;
+            unsigned char c[7] = {h[1], h[2], h[3], static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                                  static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
+            if (::pwrite(fd, c, 7, 1) != 7) std::abort();
+            rawLock(fd, F_UNLCK, lockAt, 1);
+        }
+        st.PauseTiming();
+        ::close(fd);
+        st.ResumeTiming();
+    }
+    st.SetItemsProcessed(static_cast<int64_t>(g.ops * st.iterations()));
+}
+
+void lockCycles(Table& t, const std::vector<uint32_t>& recs, benchmark::State* st) {
+    const Value note(std::string("VISTO"));
+    for (uint32_t r : recs) {
+        t.goTo(r);
+        if (!t.lockRecord()) {
+            if (st) st->SkipWithError("lock refused");
+            return;
+        }
+        t.put("NOTE", note);
+        t.unlockRecord();
+    }
+}
+
+void BM_LockCycle(benchmark::State& st) {
+    auto t = Table::open(g.table, {true, false});
+    auto recs = randomRecnos(g.ops, g.records, 11);
+    for (auto _ : st) lockCycles(*t, recs, &st);
+    st.SetItemsProcessed(static_cast<int64_t>(g.ops * st.iterations()));
+}
+
+// The same cycle by hand: read the record, lock, read it again, write it, unlock.
+void BM_LockCycleRef(benchmark::State& st) {
+    auto recs = randomRecnos(g.ops, g.records, 11);
+    const size_t len = layout().len;
+    int fd = ::open(g.table.c_str(), O_RDWR | O_CLOEXEC);
+    std::vector<char> rec(len);
+    for (auto _ : st)
+        for (uint32_t r : recs) {
+            const off_t at = layout().at(r);
+            if (::pread(fd, rec.data(), len, at) != static_cast<ssize_t>(len)) std::abort();
+            rawLock(fd, F_WRLCK, static_cast<off_t>(1000000000 + r), 1);
+            if (::pread(fd, rec.data(), len, at) != static_cast<ssize_t>(len)) std::abort();
+            std::memcpy(rec.data() + layout().note, "VISTO", 5);
+            if (::pwrite(fd, rec.data(), len, at) != static_cast<ssize_t>(len)) std::abort();
+            rawLock(fd, F_UNLCK, static_cast<off_t>(1000000000 + r), 1);
+        }
+    ::close(fd);
+    st.SetItemsProcessed(static_cast<int64_t>(g.ops * st.iterations()));
+}
+
+// ---------------------------------------------------------------- syscall counts
+
+void printCalls(const char* what, const Calls& c, double per) {
+    std::printf("  %-26s %5.2f syscalls  (pread %.2f, pwrite %.2f, fcntl lock %.2f, fcntl unlock %.2f, fstat %.2f)\n",
+                what, static_cast<double>(c.total()) / per, static_cast<double>(c.read) / per,
+                static_cast<double>(c.write) / per, static_cast<double>(c.lock) / per,
+                static_cast<double>(c.unlock) / per, static_cast<double>(c.size + c.stamp) / per);
+}
+
+bool countSyscalls() {
+    CountingVfs vfs;
+    Engine engine;
+    engine.setVfs(vfs);
+    const uint32_t n = 1000;
+    std::printf("\nSystem calls per operation (counted at the engine's file layer, %u operations each):\n", n);
+
+    auto t = Table::open(g.table, {true, false}, engine);
+    auto recs = randomRecnos(n, g.records, 13);
+    Calls go, lock, put, unlock;
+    auto add = [](Calls& acc, const Calls& x) {
+        acc.read += x.read, acc.write += x.write, acc.size += x.size, acc.truncate += x.truncate;
+        acc.lock += x.lock, acc.unlock += x.unlock, acc.stamp += x.stamp;
+    };
+    const Value note(std::string("VISTO"));
+    for (uint32_t r : recs) {
+        Calls a = vfs.calls;
+        t->goTo(r);
+        Calls b = vfs.calls;
+        t->lockRecord();
+        Calls c = vfs.calls;
+        t->put("NOTE", note);
+        Calls d = vfs.calls;
+        t->unlockRecord();
+        Calls e = vfs.calls;
+        add(go, b - a);
+        add(lock, c - b);
+        add(put, d - c);
+        add(unlock, e - d);
+    }
+    printCalls("goTo (positioning)", go, n);
+    printCalls("lockRecord", lock, n);
+    printCalls("put", put, n);
+    printCalls("unlockRecord", unlock, n);
+
+    t->createOrder("NOME");
+    const auto& names = keys().names;
+    Calls s0 = vfs.calls;
+    for (uint32_t r : recs) t->seek(Value(names[r - 1]));
+    printCalls("seek", vfs.calls - s0, n);
+    t.reset();
+
+    auto a = Table::open(emptyTable("append_count"), {true, false}, engine);
+    auto sample = sampleRecords(*a);
+    Calls a0 = vfs.calls;
+    for (uint32_t i = 0; i < n; ++i) a->append(sample[i % sample.size()]);
+    printCalls("append (shared)", vfs.calls - a0, n);
+
+    const bool ok = lock.total() <= 2 * n && unlock.total() <= 2 * n;
+    std::printf("  target: lock <= 2 and unlock <= 2 syscalls: %s\n", ok ? "met" : "NOT MET");
+    return ok;
+}
+
+// ---------------------------------------------------------------- ratios
+
+class Collector final : public benchmark::ConsoleReporter {
+public:
+    Collector() : ConsoleReporter(::isatty(1) ? OO_ColorTabular : OO_Tabular) {}
+    std::map<std::string, double> seconds;  // per iteration, the fastest repetition
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs)
+            if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
+                seconds[r.run_name.function_name] =
+                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+bool printRatios(const Collector& c) {
+    auto get = [&](const char* n) {
+        auto it = c.seconds.find(n);
+        return it == c.seconds.end() ? -1.0 : it->second;
+    };
+    bool all = true;
+    std::printf("\nRatios (%u records of %zu bytes, %u operations):\n", g.records, layout().len, g.ops);
+    auto row = [&](const char* label, const char* a, const char* b, double target, double perOps) {
+        double x = get(a), y = get(b);
+        if (x < 0 || y < 0) {
+            std::printf("  %-36s n/a (not run)\n", label);
+            return;
+        }
+        double r = x / y;
+        std::printf("  %-36s %6.2fx   (%.3f ms vs %.3f ms", label, r, x * 1e3, y * 1e3);
+        if (perOps > 0) std::printf("; %.2f us vs %.2f us per op", x / perOps * 1e6, y / perOps * 1e6);
+        std::printf(")");
+        if (target > 0) {
+            bool ok = r <= target;
+            all = all && ok;
+            std::printf("  target <= %.0fx: %s", target, ok ? "met" : "NOT MET");
+        }
+        std::printf("\n");
+    };
+    row("scan 3 fields / raw read", "scan_3_fields", "raw_read", 3, 0);
+    row("filtered count / raw read", "filtered_count", "raw_read", 3, 0);
+    row("order on NOME (C 30) / std::sort", "order_text", "sort_text_keys", 2, 0);
+    row("order on IMPORTO (N 14,2) / std::sort", "order_number", "sort_number_keys", 2, 0);
+    row("seek / lower_bound + pread", "seek", "seek_ref", 0, g.ops);
+    row("append (shared) / raw syscalls", "append_shared", "append_ref", 0, g.ops);
+    row("lock-put-unlock / raw syscalls", "lock_cycle", "lock_cycle_ref", 0, g.ops);
+    return all;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (envNumber("XBASE_BENCH_QUICK", 0)) {
+        g.records = 100000;
+        g.ops = 10000;
+    }
+    g.records = envNumber("XBASE_BENCH_RECORDS", g.records);
+    g.ops = envNumber("XBASE_BENCH_OPS", g.ops);
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--records=", 0) == 0)
+            g.records = static_cast<uint32_t>(std::stoul(a.substr(10)));
+        else if (a.rfind("--ops=", 0) == 0)
+            g.ops = static_cast<uint32_t>(std::stoul(a.substr(6)));
+        else
+            rest.push_back(argv[i]);
+    }
+    int n = static_cast<int>(rest.size());
+    benchmark::Initialize(&n, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;
+    if (g.records == 0 || g.ops == 0) {
+        std::fprintf(stderr, "records and ops must be positive\n");
+        return 1;
+    }
+
+    // XBASE_BENCH_DIR keeps the generated table between runs (for profiling).
+    const char* keep = std::getenv("XBASE_BENCH_DIR");
+    if (keep && *keep) {
+        g.dir = keep;
+        std::filesystem::create_directories(g.dir);
+    } else {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "xbase_bench.XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        g.dir = tmpl;
+    }
+    g.table = g.dir + "/ANAGRA.DBF";
+    std::filesystem::create_directories(g.dir + "/Indici");
+    Engine::global().setIndexDir(g.dir + "/Indici");
+
+    bool have = false;
+    if (keep && std::filesystem::exists(g.table)) {
+        try {
+            have = Table::open(g.table, {true, true})->recordCount() == g.records;
+        } catch (const std::exception&) {
+        }
+    }
+    if (!have) {
+        std::filesystem::remove(g.table);
+        std::printf("Generating %u records in %s ...\n", g.records, g.dir.c_str());
+        std::fflush(stdout);
+        generate();
+    }
+    rawRead(g.table);  // warm the page cache
+    keys();
+
+    // Each figure is the fastest of a few repetitions, so that a busy machine
+    // disturbs a ratio less.
+    auto add = [](const char* name, auto&& fn, auto... args) {
+        benchmark::RegisterBenchmark(name, fn, args...)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.2)
+            ->Repetitions(3)
+            ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+            ->ReportAggregatesOnly(true);
+    };
+    add("raw_read", BM_RawRead);
+    add("scan_3_fields", BM_Scan3Fields);
+    add("filtered_count", BM_FilteredCount);
+    add("sort_text_keys", BM_SortNames);
+    add("order_text", BM_OrderBuild, "NOME");
+    add("sort_number_keys", BM_SortAmounts);
+    add("order_number", BM_OrderBuild, "IMPORTO");
+    add("seek_ref", BM_SeekRef);
+    add("seek", BM_Seek);
+    add("append_ref", BM_AppendRef);
+    add("append_shared", BM_Append);
+    add("lock_cycle_ref", BM_LockCycleRef);
+    add("lock_cycle", BM_LockCycle);
+
+    Collector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bool ratiosOk = printRatios(reporter);
+    bool callsOk = countSyscalls();
+    benchmark::Shutdown();
+
+    Engine::global().deleteRunIndexFiles();
+    if (!keep || !*keep) std::filesystem::remove_all(g.dir);
+    std::printf("\n%s\n", ratiosOk && callsOk ? "All targets met." : "Some targets NOT met.");
+    return 0;
+}
