@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "error.h"
 
@@ -80,35 +81,50 @@ uint64_t keyWord(const char* k, size_t n) {
     return w;
 }
 
-// Stable LSD radix sort on the word, skipping digits every item shares.
-void radixByWord(SortItem* a, size_t n, std::vector<SortItem>& tmp) {
-    size_t count[8][256] = {};
+// Stable LSD radix sort on the word, in 11-bit digits over only the bits in
+// which the words differ.
+void radixByWord(SortItem* a, size_t n, SortItem* tmp) {
+    uint64_t any = 0, all = ~uint64_t{0};
+    for (size_t i = 0; i < n; ++i) {
+        any |= a[i].word;
+        all &= a[i].word;
+    }
+    const uint64_t varies = any ^ all;
+    if (varies == 0) return;
+    constexpr int kBits = 11;
+    constexpr size_t kBuckets = size_t{1} << kBits;
+    const int low = __builtin_ctzll(varies), high = 63 - __builtin_clzll(varies);
+    int shift[6];
+    int digits = 0;
+    for (int sh = low; sh <= high; sh += kBits) shift[digits++] = sh;
+    std::vector<uint32_t> count(static_cast<size_t>(digits) * kBuckets, 0);  // n < 2^32: records are numbered in 32 bits
     for (size_t i = 0; i < n; ++i) {
         const uint64_t w = a[i].word;
-        for (int d = 0; d < 8; ++d) ++count[d][(w >> (8 * d)) & 0xFF];
+        for (int d = 0; d < digits; ++d) ++count[static_cast<size_t>(d) * kBuckets + ((w >> shift[d]) & (kBuckets - 1))];
     }
-    if (tmp.size() < n) tmp.resize(n);
     SortItem* src = a;
-    SortItem* dst = tmp.data();
-    for (int d = 0; d < 8; ++d) {
-        size_t* c = count[d];
-        if (c[(src[0].word >> (8 * d)) & 0xFF] == n) continue;
-        size_t sum = 0;
-        for (int b = 0; b < 256; ++b) {
-            const size_t t = c[b];
+    SortItem* dst = tmp;
+    for (int d = 0; d < digits; ++d) {
+        uint32_t* c = &count[static_cast<size_t>(d) * kBuckets];
+        uint32_t sum = 0;
+        for (size_t b = 0; b < kBuckets; ++b) {
+            const uint32_t t = c[b];
             c[b] = sum;
             sum += t;
         }
-        for (size_t i = 0; i < n; ++i) dst[c[(src[i].word >> (8 * d)) & 0xFF]++] = src[i];
+        const int sh = shift[d];
+        for (size_t i = 0; i < n; ++i) dst[c[(src[i].word >> sh) & (kBuckets - 1)]++] = src[i];
         std::swap(src, dst);
     }
     if (src != a) std::copy(src, src + n, a);
 }
 
+constexpr size_t kRadixFrom = 1024;  // below this, a comparison sort is quicker
+
 // Sorts items, in record order on entry and holding the key word at `off`,
 // into (key, record) order; runs tied on the word go on to the next eight bytes.
-void sortItems(SortItem* a, size_t n, const char* keys, size_t width, size_t off, std::vector<SortItem>& tmp) {
-    if (n > 1024)
+void sortItems(SortItem* a, size_t n, const char* keys, size_t width, size_t off, SortItem* tmp) {
+    if (n >= kRadixFrom)
         radixByWord(a, n, tmp);
     else
         std::sort(a, a + n, [](const SortItem& x, const SortItem& y) {
@@ -120,7 +136,10 @@ void sortItems(SortItem* a, size_t n, const char* keys, size_t width, size_t off
         size_t j = i + 1;
         while (j < n && a[j].word == a[i].word) ++j;
         if (j - i > 1) {
-            for (size_t t = i; t < j; ++t) a[t].word = keyWord(keys + static_cast<size_t>(a[t].rec) * width + next, width - next);
+            for (size_t t = i; t < j; ++t) {
+                if (t + 8 < j) __builtin_prefetch(keys + static_cast<size_t>(a[t + 8].rec) * width + next);
+                a[t].word = keyWord(keys + static_cast<size_t>(a[t].rec) * width + next, width - next);
+            }
             sortItems(a + i, j - i, keys, width, next, tmp);
         }
         i = j;
@@ -204,14 +223,26 @@ void Order::sort() {
     const size_t n = recs_.size();
     if (n < 2) return;
     const auto w = static_cast<size_t>(keyWidth_);
-    std::vector<SortItem> items(n);
+    std::unique_ptr<SortItem[]> items(new SortItem[n]);
     for (size_t i = 0; i < n; ++i) items[i].rec = recs_[i];
     if (!std::is_sorted(recs_.begin(), recs_.end()))
-        std::sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) { return a.rec < b.rec; });
-    const char* k = keys_.data();
-    for (auto& it : items) it.word = keyWord(k + static_cast<size_t>(it.rec) * w, w);
-    std::vector<SortItem> tmp;
-    sortItems(items.data(), n, k, w, 0, tmp);
+        std::sort(items.get(), items.get() + n, [](const SortItem& a, const SortItem& b) { return a.rec < b.rec; });
+    // Leading bytes that every key shares decide nothing (a number's flag and
+    // high bytes, mostly): start after them.
+    const char* first = key(items[0].rec);
+    size_t same = w;
+    for (size_t i = 1; i < n && same > 0; ++i) {
+        const char* k = key(items[i].rec);
+        if (std::memcmp(k, first, same) == 0) continue;
+        size_t j = 0;
+        while (k[j] == first[j]) ++j;
+        same = j;
+    }
+    if (same < w) {
+        for (size_t i = 0; i < n; ++i) items[i].word = keyWord(key(items[i].rec) + same, w - same);
+        std::unique_ptr<SortItem[]> tmp(n >= kRadixFrom ? new SortItem[n] : nullptr);
+        sortItems(items.get(), n, keys_.data(), w, same, tmp.get());
+    }
     for (size_t i = 0; i < n; ++i) recs_[i] = items[i].rec;
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <type_traits>
 
 #include "error.h"
 #include "path.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr uint64_t kOpenLockOffset = 1000000000ull - 1;  // shared (read) or exclusive (write) open
 constexpr size_t kReadAhead = 128 * 1024;
-constexpr size_t kScanChunk = 1024 * 1024;
+constexpr size_t kScanChunk = 256 * 1024;
 
 uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const unsigned char* p) {
@@ -165,10 +166,15 @@ Table::~Table() {
 
 void Table::readHeader(bool initial) {
     unsigned char h[32];
-    int64_t size = file_->size();
-    if (size < 0) throw Error(ErrorCode::Io, path_ + ": impossibile leggere la dimensione");
-    if (size < 32) throw Error(ErrorCode::Corrupt, path_ + ": intestazione troncata");
-    readExact(*file_, 0, h, 32, path_);
+    int64_t size;
+    // Every append reads the header: when the 32 bytes come at once, the
+    // measure before them is not needed (it only tells a short file apart).
+    if (file_->read(0, h, 32) != 32) {
+        size = file_->size();
+        if (size < 0) throw Error(ErrorCode::Io, path_ + ": impossibile leggere la dimensione");
+        if (size < 32) throw Error(ErrorCode::Corrupt, path_ + ": intestazione troncata");
+        readExact(*file_, 0, h, 32, path_);
+    }
     // Measure again after the count: an append elsewhere writes its record
     // before raising the count, so only this order never sees a count beyond the end.
     size = file_->size();
@@ -257,12 +263,17 @@ const char* Table::recordBytes(uint32_t recno) {
 
 void Table::loadCurrent(uint32_t recno) {
     const char* b = recordBytes(recno);
-    rec_.assign(b, static_cast<size_t>(structure_.recordLength()));
+    // Runs once per record in a scan: copy in place when the size is already right.
+    const auto len = static_cast<size_t>(structure_.recordLength());
+    if (rec_.size() == len)
+        std::memcpy(rec_.data(), b, len);
+    else
+        rec_.assign(b, len);
     recno_ = recno;
     eof_ = false;
     bof_ = false;
     dirty_ = false;
-    pendingMemos_.clear();
+    if (!pendingMemos_.empty()) pendingMemos_.clear();
 }
 
 void Table::setEof() {
@@ -285,11 +296,13 @@ Value Table::get(std::string_view field) const { return get(structure_.require(f
 Value Table::get(int i) const {
     const Field& f = structure_[i];
     const char* r = rec_.data();
-    switch (f.valueType()) {
-        case Type::Number: return codec::number(f, r);
-        case Type::Date: return codec::date(f, r);
-        case Type::Logical: return codec::logical(f, r);
-        default: return f.type == 'M' ? readMemo(i) : std::string(codec::text(f, r));
+    switch (f.type) {  // the type letter directly, as Field::valueType() maps it
+        case 'N':
+        case 'F': return codec::number(f, r);
+        case 'D': return codec::date(f, r);
+        case 'L': return codec::logical(f, r);
+        case 'M': return readMemo(i);
+        default: return std::string(codec::text(f, r));
     }
 }
 
@@ -364,15 +377,24 @@ void Table::refresh() {
 }
 
 // Reads every record in file order in large chunks, bypassing the read-ahead buffer.
-static void scanFile(File& file, const std::string& path, uint64_t first, uint32_t count, uint32_t len,
-                     const std::function<void(uint32_t, const char*)>& fn) {
+// A template, so that the per-record call is inlined rather than made through std::function.
+// A callback that returns bool ends the pass by returning false.
+template <typename Fn>
+static void scanFile(File& file, const std::string& path, uint64_t first, uint32_t count, uint32_t len, Fn&& fn) {
     std::vector<char> buf;
     const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kScanChunk / len));
     for (uint32_t r = 1; r <= count; r += per) {
         uint32_t n = std::min(per, count - r + 1);
         buf.resize(static_cast<size_t>(n) * len);
         readExact(file, first + static_cast<uint64_t>(r - 1) * len, buf.data(), buf.size(), path);
-        for (uint32_t i = 0; i < n; ++i) fn(r + i, buf.data() + static_cast<size_t>(i) * len);
+        for (uint32_t i = 0; i < n; ++i) {
+            const char* b = buf.data() + static_cast<size_t>(i) * len;
+            if constexpr (std::is_same_v<decltype(fn(r + i, b)), bool>) {
+                if (!fn(r + i, b)) return;
+            } else {
+                fn(r + i, b);
+            }
+        }
     }
 }
 
@@ -507,6 +529,17 @@ bool Table::goTo(uint32_t recno) {
 
 void Table::skip(long n) {
     flush();
+    if (n == 1 && !eof_ && activeOrder_ == 0 && !scoped_) {
+        // The usual step of a scan in record order: the general loop below
+        // with its position lookups folded away.
+        for (uint32_t r = recno_ + 1; r <= count_; ++r)
+            if (passes(r, recordBytes(r))) {
+                loadCurrent(r);
+                return;
+            }
+        setEof();
+        return;
+    }
     if (n == 0) {
         if (!eof_) loadCurrent(recno_);
         return;
@@ -597,13 +630,22 @@ void Table::forEachVisible(const std::function<bool(uint32_t, const char*)>& fn,
     syncWithFile();
     const uint32_t lo = rangeLow(), hi = rangeHigh();
     Order* o = active();
+    // passes(), with what does not change from record to record taken out of the loop.
+    const bool noFilter = filter_.empty();
+    RecordView view;
+    view.structure = &structure_;
+    if (memo_ && !noFilter)
+        view.memo = [this, &view](int field) { return memo_->read(codec::memoBlock(structure_[field], view.data)); };
+    auto visible = [&](const char* b) {
+        if (!showDeleted_ && b[0] == '*') return false;
+        if (noFilter) return true;
+        view.data = b;
+        return filter_.test(view);
+    };
     if (!o) {
-        // Record order: one sequential pass over the range.
-        bool go = true;
+        // Record order: one sequential pass over the range, ending when fn says so.
         scanFile(*file_, path_, recordOffset(lo + 1), hi - lo, static_cast<uint32_t>(structure_.recordLength()),
-                 [&](uint32_t r, const char* b) {
-                     if (go && passes(lo + r, b)) go = fn(lo + r, b);
-                 });
+                 [&](uint32_t r, const char* b) { return !visible(b) || fn(lo + r, b); });
         return;
     }
     if (static_cast<uint64_t>(hi - lo) * 8 < count_) {
@@ -611,7 +653,7 @@ void Table::forEachVisible(const std::function<bool(uint32_t, const char*)>& fn,
         for (uint32_t p = lo; p < hi; ++p) {
             uint32_t r = o->recAt(p);
             const char* b = recordBytes(r);
-            if (passes(r, b) && !fn(r, b)) return;
+            if (visible(b) && !fn(r, b)) return;
         }
         return;
     }
@@ -620,7 +662,7 @@ void Table::forEachVisible(const std::function<bool(uint32_t, const char*)>& fn,
     std::vector<char> bytes(withBytes ? static_cast<size_t>(count_ + 1) * len : 0);
     std::vector<bool> ok(count_ + 1, false);
     scanFile(*file_, path_, headerLength_, count_, static_cast<uint32_t>(len), [&](uint32_t r, const char* b) {
-        ok[r] = passes(r, b);
+        ok[r] = visible(b);
         if (ok[r] && withBytes) std::memcpy(bytes.data() + r * len, b, len);
     });
     for (uint32_t p = lo; p < hi; ++p) {

@@ -1,0 +1,68 @@
+#pragma once
+// How the system shows amounts, numbers, texts, logicals and dates, and how
+// it reads back what the user types. Every control, grid and print goes
+// through these, so a picture such as "@E 9,999,999.99" means one thing.
+//
+// A picture is "@<functions> <template>" or just a template:
+//   functions  E  Italian separators: ',' in the template shows as '.'
+//                 (thousands) and '.' as ',' (decimals);
+//              !  upper case (Windows-1252 letters, accented ones included).
+//   numeric template: '9' or '#' a digit, ',' a thousands separator shown
+//              only between digits, '.' the decimal point; other characters
+//              stand as they are. The result is as wide as the template,
+//              right-aligned, rounded half away from zero to the template's
+//              decimals, the minus sign just before the first digit. A value
+//              that does not fit (its sign included) shows as asterisks over
+//              the whole width: a wrong figure is never shown.
+//   text template: 'X' '9' '#' 'A' 'N' 'L' 'Y' take the next character,
+//              '!' takes it upper-cased, anything else stands as it is; the
+//              result is as wide as the template.
+// "@E9,999.9" (no blank after the functions) is read as "@E 9,999.9".
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <concepts>
+#include <optional>
+
+#include "xbase/date.h"
+#include "xbase/decimal.h"
+
+namespace kit {
+
+QString Transform(const xbase::Decimal& value, const QString& picture);
+inline QString Transform(long long value, const QString& picture) {
+    return Transform(xbase::Decimal(value), picture);
+}
+QString Transform(const QString& text, const QString& picture);
+// Logicals show "Si" or "No" (only a real bool gets here, not a number).
+template <std::same_as<bool> B>
+QString Transform(B value, const QString& = {}) {
+    return value ? QStringLiteral("Si") : QStringLiteral("No");
+}
+QString Transform(const QDate& date, const QString& = {});
+// Dispatches on what the variant holds (xbase::Decimal, integers, bool,
+// QDate, QString); a double goes through its shortest decimal text.
+QString Transform(const QVariant& value, const QString& picture);
+
+// Whether `value` shows in `picture` without asterisks.
+bool FitsPicture(const xbase::Decimal& value, const QString& picture);
+// Decimal places of a numeric picture ("@E 9,999.99" -> 2).
+int PictureDecimals(const QString& picture);
+
+// A typed Italian number: "1.234,5", "-0,25", ",5", "1234". A '.' is a
+// thousands separator when groups of three digits follow it; a lone '.'
+// followed by anything else is taken as the decimal point (the numeric
+// keypad's key). Blank gives 0; anything else not a number gives nullopt.
+std::optional<xbase::Decimal> ParseNumber(const QString& text);
+
+// dd/mm/yyyy; the empty date shows as "  /  /    ".
+QString FormatDate(const QDate& date);
+// dd/mm/yyyy or dd/mm/yy (60-99 -> 1960-1999, 00-59 -> 2000-2059);
+// anything else gives the null date.
+QDate ParseDate(const QString& text);
+
+QDate toQDate(const xbase::Date& d);
+xbase::Date toXDate(const QDate& d);
+
+}  // namespace kit
