@@ -63,11 +63,13 @@ Date Date::fromDays(int32_t days) {
 }
 
 Date Date::fromStorage(std::string_view s) {
-    int y, m, d;
-    if (s.size() != 8 || !parseInt(s.substr(0, 4), y) || !parseInt(s.substr(4, 2), m) ||
-        !parseInt(s.substr(6, 2), d))
-        return {};
-    return fromYmd(y, m, d);
+    if (s.size() != 8) return {};
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
+        v[i] = s[static_cast<size_t>(i)] - '0';
+        if (v[i] < 0 || v[i] > 9) return {};
+    }
+    return fromYmd(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
 }
 
 Date Date::fromDmy(std::string_view s) {

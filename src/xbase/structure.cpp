@@ -60,6 +60,9 @@ void Structure::addField(const Field& f) {
     Field g = f;
     g.offset = recordLength_;
     recordLength_ += g.width;
+    PackedName k;
+    pack(g.name, k);
+    packed_.push_back(k);
     fields_.push_back(g);
 }
 
@@ -69,18 +72,24 @@ bool Structure::hasMemo() const {
     return false;
 }
 
-int Structure::indexOf(std::string_view name) const {
-    // Runs on every get and put by name, so it stays inline and rejects on length first.
-    std::string_view n = name;
-    if (!n.empty() && (n.front() == ' ' || n.back() == ' ' || n.back() == '\0')) n = trim(n);
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        const std::string& f = fields_[i].name;
-        if (f.size() != n.size()) continue;
-        size_t k = 0;
-        while (k < n.size() && up(f[k]) == up(n[k])) ++k;
-        if (k == n.size()) return static_cast<int>(i);
+bool Structure::pack(std::string_view name, PackedName& out) {
+    if (!name.empty() && (name.front() == ' ' || name.back() == ' ' || name.back() == '\0')) name = trim(name);
+    if (name.empty() || name.size() > 16) return false;
+    unsigned char b[16] = {};
+    for (size_t i = 0; i < name.size(); ++i) {
+        auto c = static_cast<unsigned char>(name[i]);
+        b[i] = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
     }
+    std::memcpy(&out.lo, b, 8);
+    std::memcpy(&out.hi, b + 8, 8);
+    return true;
+}
+
+int Structure::indexOf(std::string_view name) const {
+    PackedName key;
+    if (!pack(name, key)) return -1;
+    for (size_t i = 0; i < packed_.size(); ++i)
+        if (packed_[i] == key) return static_cast<int>(i);
     return -1;
 }
 
@@ -112,27 +121,25 @@ Decimal number(const Field& f, const char* rec) {
         neg = true;
         ++p;
     }
-    long long m = 0;
+    // Whole digits, then the decimals after one point; unsigned, so that a
+    // long run of digits wraps harmlessly before parse takes it.
+    unsigned long long m = 0;
+    const char* from = p;
+    while (p < e && *p >= '0' && *p <= '9') m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    int digits = static_cast<int>(p - from);
     int scale = 0;
-    bool dot = false;
-    int digits = 0;
-    for (; p < e; ++p) {
-        char c = *p;
-        if (c >= '0' && c <= '9') {
-            m = m * 10 + (c - '0');
-            if (dot) ++scale;
-            ++digits;
-        } else if (c == '.' && !dot) {
-            dot = true;
-        } else {
-            break;
-        }
+    if (p < e && *p == '.') {
+        from = ++p;
+        while (p < e && *p >= '0' && *p <= '9') m = m * 10 + static_cast<unsigned>(*p++ - '0');
+        scale = static_cast<int>(p - from);
+        digits += scale;
     }
     if (p != e || digits > 18) {
         auto d = Decimal::parse(text(f, rec));
         return d ? *d : Decimal{};
     }
-    return Decimal::fromUnits(neg ? -m : m, scale);
+    const auto v = static_cast<long long>(m);
+    return Decimal::fromUnits(neg ? -v : v, scale);
 }
 
 Date date(const Field& f, const char* rec) {

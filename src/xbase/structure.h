@@ -45,7 +45,15 @@ public:
     void addField(const Field& f);  // used when reading a header
 
 private:
+    // Field names packed upper-case into 16 bytes, for lookups by name on every get and put.
+    struct PackedName {
+        uint64_t lo = 0, hi = 0;
+        bool operator==(const PackedName&) const = default;
+    };
+    static bool pack(std::string_view name, PackedName& out);
+
     std::vector<Field> fields_;
+    std::vector<PackedName> packed_;
     int recordLength_ = 1;
 };
 

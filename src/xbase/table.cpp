@@ -306,6 +306,11 @@ Value Table::get(int i) const {
     }
 }
 
+std::string_view Table::text(int i) const { return codec::text(structure_[i], rec_.data()); }
+Decimal Table::number(int i) const { return codec::number(structure_[i], rec_.data()); }
+Date Table::date(int i) const { return codec::date(structure_[i], rec_.data()); }
+bool Table::logical(int i) const { return codec::logical(structure_[i], rec_.data()); }
+
 bool Table::isBlank(std::string_view field) const {
     int i = structure_.require(field);
     const Field& f = structure_[i];
@@ -377,8 +382,8 @@ void Table::refresh() {
 }
 
 // Reads every record in file order in large chunks, bypassing the read-ahead buffer.
-// A template, so that the per-record call is inlined rather than made through std::function.
-// A callback that returns bool ends the pass by returning false.
+// A template, so that the per-record call is inlined rather than made through
+// std::function; a callback that returns bool ends the pass by returning false.
 template <typename Fn>
 static void scanFile(File& file, const std::string& path, uint64_t first, uint32_t count, uint32_t len, Fn&& fn) {
     std::vector<char> buf;

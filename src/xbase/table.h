@@ -99,6 +99,12 @@ public:
     Value get(std::string_view field) const;
     Value get(int field) const;
     bool isBlank(std::string_view field) const;
+    // Typed reads without building a Value: text as stored (padded, memo
+    // fields give their block pointer's bytes), numbers, dates, logicals.
+    std::string_view text(int field) const;
+    Decimal number(int field) const;
+    Date date(int field) const;
+    bool logical(int field) const;
     RecordView view() const;
     // A field of any record, read without moving the current one (grids
     // paint rows this way); the current record gives its pending value.
