@@ -181,6 +181,14 @@ void unregisterOpenTable(TDbfDataSet* dataSet) {
             t.end());
 }
 
+void closeOpenTables() {
+    // Copied: closing unregisters.
+    const std::vector<QPointer<TDbfDataSet>> tables = openTables();
+    for (const QPointer<TDbfDataSet>& ds : tables)
+        if (ds) ds->setOpen(false);
+    openTables().clear();
+}
+
 QStringList openTablesState() {
     QStringList out;
     for (const QPointer<TDbfDataSet>& ds : openTables()) {

@@ -77,6 +77,8 @@ void unregisterOpenTable(TDbfDataSet* dataSet);
 // One line per registered table: file, record number, record count, order,
 // filter, end of file, state.
 QStringList openTablesState();
+// Closes every registered table (the program's end).
+void closeOpenTables();
 
 // The log's place: "Error.log" in the current folder.
 QString errorLogPath();

@@ -252,7 +252,7 @@ private:
         }
         const QVariantList at{e->position().toPoint().x(), e->position().toPoint().y()};
         if (e->type() == QEvent::MouseButtonDblClick) {
-            if (hasEvent(w, QStringLiteral("OnDblClick")) && !w->property("kitControl").toBool())
+            if (hasEvent(w, QStringLiteral("OnDblClick")))
                 fireEvent(w, QStringLiteral("OnDblClick"), at);
         } else if (e->button() == Qt::LeftButton && hasEvent(w, QStringLiteral("OnLButtonDown"))) {
             fireEvent(w, QStringLiteral("OnLButtonDown"), at);

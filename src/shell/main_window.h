@@ -1,0 +1,145 @@
+#pragma once
+// The main window: a thin borderless bar, cut from its picture and dragged
+// by its body, that carries the whole menu. Every form of the program is
+// opened from one of its menu handlers; closing it deletes this run's index
+// files, closes every table still open and ends the program.
+
+#include <QHash>
+#include <QList>
+#include <QMenuBar>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+#include "kit/form.h"
+#include "shell/menuhost.h"
+
+class QPageSetupDialog;
+class QPrintDialog;
+class QPrinter;
+
+namespace shell {
+
+inline constexpr const char* kMainCaption = "Gestione Magazzino Materie Prime";
+inline constexpr const char* kClosingCaption = "Gestione Magazzino Materie Prime Cancellazione indici in corso...";
+
+// Menu drawing styles, as [MENU] STILE numbers them.
+inline constexpr int kMenuStyleCount = 5;
+inline constexpr int kDefaultMenuStyle = 4;  // "Office2007 esteso"
+QString menuStyleName(int style);            // "Standard" .. "Office2007 esteso"; empty when out of range
+// The style sheet of the drop-down menus in that style.
+QString menuStyleSheet(int style);
+
+// One row of the main menu: a menu bar whose items show their picture
+// beside the caption, and whose empty parts drag the window.
+class MainMenuBar : public QMenuBar {
+    Q_OBJECT
+public:
+    explicit MainMenuBar(QWidget* parent);
+    ~MainMenuBar() override;
+    void setLook(int style);
+    int look() const { return look_; }
+    // Drawn right-aligned in the row's empty part.
+    void setTitle(const QString& title);
+    QString title() const { return title_; }
+    // The width an item takes on the row.
+    int itemWidth(QAction* action) const;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    int look_ = kDefaultMenuStyle;
+    QString title_;
+    std::unique_ptr<class MenuBarStyle> style_;
+};
+
+// The menu of the main window. Its items do not fit one row of the bar, so
+// they run on into a second row, as a long menu bar wraps.
+class MainMenu : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainMenu(QWidget* parent);
+    // Places the top-level items on the rows, in order.
+    void setItems(const QList<QAction*>& topLevel);
+    void setLook(int style);
+    int look() const { return look_; }
+    QList<MainMenuBar*> rows() const { return rows_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void layOut();
+    QList<MainMenuBar*> rows_;
+    QList<QAction*> items_;
+    int look_ = kDefaultMenuStyle;
+};
+
+class TForm1 : public kit::TForm, public MenuHost {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* owner = nullptr);
+    ~TForm1() override;
+
+    // --- what the login and the configuration form reach
+    QAction* menuMember(const QString& member) override;
+    void setMenuStyle(int style) override;
+    QWidget* window() override { return this; }
+    int menuStyle() const { return menuStyle_; }
+
+    // Every item of the menu, in menu order, submenus before their items.
+    QList<QAction*> menuItems() const { return items_; }
+    // Whether the item's form exists in this build: an item without one is
+    // shown and stays disabled, whatever the operator's rights say.
+    static bool hasForm(const QString& member);
+    // Disables again the items that have no form (after the rights applied).
+    void disableItemsWithoutForm();
+
+    // --- events
+    bool FormInitialize(QObject* sender);
+    bool FormClose(QObject* sender);
+    void FormLButtonDown(QObject* sender, int x, int y);
+    void Menu1Item1Click(QObject* sender);
+    void MenuPrintClick(QObject* sender);
+    void MenuPagClick(QObject* sender);
+    void MenuPosArcClick(QObject* sender);
+    void MenuAbilDesRepClick(QObject* sender);
+    void MenuChiudiClick(QObject* sender);
+
+    MainMenu* oMenu1;
+    QPrinter* printer() const { return printer_.get(); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void buildMenu();
+    std::unique_ptr<QPrinter> printer_;
+    QList<QAction*> items_;
+    QHash<QString, QAction*> members_;
+    int menuStyle_ = kDefaultMenuStyle;
+};
+
+// --- test seams
+
+// The login the main window shows while it initialises; empty restores
+// the real one (RunLogin). Returns the previous one.
+using LoginFunction = std::function<bool(MenuHost& host)>;
+LoginFunction setLoginFunction(LoginFunction fn);
+
+// Opens a file with the desktop's "open" (QDesktopServices); empty
+// restores it. Returns the previous one.
+using DesktopOpen = std::function<bool(const QUrl& url)>;
+DesktopOpen setDesktopOpen(DesktopOpen fn);
+
+// The printer and page-setup dialogs; each returns the dialog's result.
+// Empty restores the real ones. Return the previous ones.
+using PrinterDialogRun = std::function<int(QPrintDialog& dialog)>;
+PrinterDialogRun setPrintDialogRun(PrinterDialogRun fn);
+using PageSetupDialogRun = std::function<int(QPageSetupDialog& dialog)>;
+PageSetupDialogRun setPageSetupDialogRun(PageSetupDialogRun fn);
+
+}  // namespace shell

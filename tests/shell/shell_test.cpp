@@ -1,0 +1,543 @@
+// The main window: its menu, the start after login, the settings it reads,
+// the design toggle, the dialogs and help, dragging, and the close sequence.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include "common/globals.h"
+#include "kit/dataset.h"
+#include "kit/form.h"
+#include "kit/messages.h"
+#include "kit/paths.h"
+#include "shell/formshape.h"
+#include "shell/installation.h"
+#include "shell/main_window.h"
+#include "xbase/engine.h"
+#include "xbase/table.h"
+
+namespace {
+
+using shell::TForm1;
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A program folder of its own, a login that lets "MARIO" in, and message
+// boxes that answer from a script.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        QDir(dir_.path()).mkpath(QStringLiteral("Indici"));
+        QDir(dir_.path()).mkpath(QStringLiteral("Dati"));
+        kit::setCPATH(dir_.path());
+        xbase::Engine::global().setIndexDir(QFile::encodeName(path("Indici")).toStdString());
+        common::CreateProcessValues();
+        previousBoxes_ = kit::setMessageBoxes(&boxes_);
+        previousLogin_ = shell::setLoginFunction([this](shell::MenuHost& host) {
+            ++logins_;
+            if (onLogin) onLogin(host);
+            if (!loginSucceeds) return false;
+            common::setCOPERATORE(QStringLiteral("MARIO"));
+            return true;
+        });
+    }
+    void TearDown() override {
+        shell::setLoginFunction(std::move(previousLogin_));
+        kit::setMessageBoxes(previousBoxes_);
+        xbase::Engine::global().deleteRunIndexFiles();
+        xbase::Engine::global().setIndexDir({});
+        kit::setCPATH({});
+    }
+
+    QString path(const QString& relative) const { return dir_.path() + QLatin1Char('/') + relative; }
+    QString ini() const { return path(QStringLiteral("Velmaris.Ini")); }
+
+    // Initialises the window as the program's start does (login included).
+    bool start(TForm1& w) { return w.Show(); }
+
+    QTemporaryDir dir_;
+    kit::ScriptedMessageBoxes boxes_;
+    kit::MessageBoxes* previousBoxes_ = nullptr;
+    shell::LoginFunction previousLogin_;
+    std::function<void(shell::MenuHost&)> onLogin;
+    bool loginSucceeds = true;
+    int logins_ = 0;
+};
+
+// --- the menu ------------------------------------------------------------------
+
+struct Item {
+    const char* parent;  // caption of the submenu holding it; empty on the bar
+    const char* member;
+    const char* caption;
+    const char* status;
+    const char* image;
+    const char* handler;  // empty for a submenu
+    bool enabled;         // in this build: the items whose form exists
+};
+
+const Item kItems[] = {
+    {"", "", "VL2011", "", "Address", "Menu1Item1Click", true},
+    {"", "ParSta", "Parametri Stampa", "", "Stampante", "", true},
+    {"Parametri Stampa", "MenuPrint", "Imposta Stampante", "Imposta parametri e tipo stampante", "Stampante1",
+     "MenuPrintClick", true},
+    {"Parametri Stampa", "MenuPag", "Imposta Pagina", "Imposta margini e formato pagina", "Pagina", "MenuPagClick",
+     true},
+    {"", "GesArc", "Gestione Archivi", "", "OpenDoc", "", false},
+    {"Gestione Archivi", "MenuMag", "Magazzino", "Archivio articoli gestiti nel magazzino materie prime",
+     "Magazzino", "", false},
+    {"Magazzino", "ArchivioMaga", "Archivio Magazzino", "Gestione archivio articoli", "Archivio",
+     "ArchivioMagaClick", false},
+    {"Magazzino", "ImportaMetel", "Importa Listino Metel", "Importazione listini da formato Metel", "Listino1",
+     "ImportaMetelClick", false},
+    {"Gestione Archivi", "", "Commesse", "Archivio commesse", "Commesse", "", false},
+    {"Commesse", "MenuComm", "Archivio commesse", "Visualizza, modifica, stampa commessa", "Archivio2",
+     "MenuCommClick", false},
+    {"Commesse", "MenuElabComm", "Elabora commessa", "Elaborazione commessa e dichiarazione di conformità",
+     "Elabora1", "MenuElabCommClick", false},
+    {"Gestione Archivi", "MenuMov", "Movimenti", "Archivio movimenti da e verso magazzino", "Refresh",
+     "MenuMovClick", false},
+    {"", "GesPre", "Gestione preventivi", "", "Manodopera", "", false},
+    {"Gestione preventivi", "NuovoPrev", "Archivio preventivi", "Creazione nuovo preventivo, modifica, stampa",
+     "Preventivo", "NuovoPrevClick", false},
+    {"Gestione preventivi", "ConfPrev", "Conferma preventivo", "Elaborazione preventivi accettati", "Conferma",
+     "ConfPrevClick", false},
+    {"", "GesVen", "Gestione Vendita", "", "Money", "", false},
+    {"Gestione Vendita", "MenuDDT", "Ddt", "Crea, visualizza e stampa Documenti di Trasporto", "Aggiungi", "", false},
+    {"Ddt", "MenuNuovoDDT", "Nuovo Ddt", "Crea nuovo DDT", "NewDoc", "MenuNuovoDDTClick", false},
+    {"Ddt", "MenuArchDDT", "Archivio Ddt", "Visualizza, modifica e stampa DDT", "Archivio", "MenuArchDDTClick", false},
+    {"Gestione Vendita", "MenuFattDiff", "Fatture / Note credito",
+     "Crea, visualizza e stampa Fatture da DDT emessi o immediata", "Money", "", false},
+    {"Fatture / Note credito", "MenuNuovaFatt", "Nuova fattura / nota credito", "Crea nuova fattura / nota credito",
+     "Fattura", "MenuNuovaFattClick", false},
+    {"Fatture / Note credito", "MenuArcFatt", "Archivio fatture / note credito",
+     "Visualizza, modifica e stampa fatture / note credito", "Archivio3", "MenuArcFattClick", false},
+    {"Gestione Vendita", "MenuScadenzario", "Scandenzario", "Gestione scadenzario pagamento ns. fatture", "Scadenze",
+     "MenuScadenzarioClick", false},
+    {"", "GesMat", "Gestione materiali", "", "Evadi", "", false},
+    {"Gestione materiali", "MenuRich", "Richieste", "Gestione richiesta ed evasione materiali", "Richiesta", "",
+     false},
+    {"Richieste", "MenuRicMat", "Richiesta materiali", "Genera richieste materie prime", "", "Menu1Item4_1_1Click",
+     false},
+    {"Richieste", "MenuEvaRic", "Evasione richieste", "Elabora, evade, stampa richieste", "", "MenuEvadiRichieste",
+     false},
+    {"Richieste", "MenuArcRic", "Archivio richieste", "Archivio cronologico richieste", "", "MenuArcRicClick", false},
+    {"Gestione materiali", "MenuOrd", "Ordini", "Gestione archivio ordini", "Ordine", "", false},
+    {"Ordini", "EmissOrd", "Emissione manuale ordini", "Creazione ordine a fornitore", "", "EmissOrdClick", false},
+    {"Ordini", "EmissAutOrd", "Sottoscorta", "Elenco materiale sottoscorta", "", "EmissAutOrdClick", false},
+    {"Ordini", "EvadiOrdini", "Evasione ordini", "Evasione ordini da fornitore", "", "EvadiOrdiniClick", false},
+    {"Ordini", "MenuArcOrdi", "Archivio ordini", "Visualizza, stampa ordini emessi", "", "MenuArcOrdiClick", false},
+    {"Gestione materiali", "MenuVenAcq", "Carico/ Scarico", "Scarico e acquisto materie prime", "CaricoSca",
+     "MenuVenAcqClick", false},
+    {"", "Anagra", "Anagrafiche", "", "Parametri1", "", false},
+    {"Anagrafiche", "MenuAz", "Azienda", "Gestione anagrafica azienda", "Azienda", "MenuAzClick", false},
+    {"Anagrafiche", "MenuCli", "Clienti e Fornitori", "Archivio anagrafiche clienti e fornitori", "Clienti",
+     "MenuCliClick", false},
+    {"Anagrafiche", "MenuOpe", "Dipendenti", "Archivio dipendenti e operatori", "Dipend", "", false},
+    {"Dipendenti", "MenuAnaDip", "Anagrafica", "Gestione anagrafica dipendenti", "Dipend1", "MenuAnaDipClick", false},
+    {"Dipendenti", "MenuPresenze", "Presenze", "Inserimento presenze dipendenti", "Presenze", "MenuPresenzeClick",
+     false},
+    {"", "Tabell", "Tabelle", "", "Tabella", "", false},
+    {"Tabelle", "MenuTabServ", "Servizio",
+     "Gestione tabelle di servizio Aspetto dei beni, Causale, Vettori, Mano d'opera", "Setup", "MenuTabServClick",
+     false},
+    {"Tabelle", "MenuTabPar", "Parametri DDT/Fatture", "Gestione numerazione Ordini, Richieste, Ddt, Fatture",
+     "Parametri", "MenuTabParClick", false},
+    {"", "Utilit", "Utilità", "", "Modifica", "", true},
+    {"Utilità", "MenuManutenzione", "Manutenzione", "Manutenzione archivi e configurazione applicativo", "Elabora",
+     "", true},
+    {"Manutenzione", "MenuBackup", "Backup", "Esegue una copia compressa degli archivi", "Backup", "MenuBackupClick",
+     false},
+    {"Manutenzione", "MenuCompatta", "Compatta archivi", "Elimina definitivamente i records cancellati", "zip",
+     "MenuCompattaClick", false},
+    {"Manutenzione", "MenuPosArc", "Configurazione", "Cartelle e messaggi predefiniti", "Config", "MenuPosArcClick",
+     true},
+    {"Utilità", "MenuAbilita", "Gestione Report", "Abilita la modifica dei tracciati di stampa", "Archivio1", "",
+     true},
+    {"Gestione Report", "MenuGesRep", "Gestione Tracciati", "Selezione dei tracciati di stampa", "DesignReport",
+     "MenuGesRepClick", false},
+    {"Gestione Report", "MenuAbilDesRep", "Abilita Design Report", "Abilta la modifica dei tracciati di stampa", "",
+     "MenuAbilDesRepClick", true},
+    {"Utilità", "MenuZazoVez", "ZazoVez", "Elaboratore di testi", "ZazoVez", "MenuZazoVezClick", false},
+    {"Utilità", "MenuCancella", "Cancella archivi", "Cancellazione definitiva archivi", "Elimina",
+     "MenuCancellaClick", false},
+    {"Utilità", "MenuScanner", "Scansiona immagini", "Gestione scansione e archiviazione immagini", "Scanner",
+     "MenuScannerClick", false},
+    {"Utilità", "MenuPDF", "Manipolazione PDF", "Divide Unisce Compone e timbra file PDF", "Pdf", "MenuPDFClick",
+     false},
+    {"Utilità", "MenuOperatori", "Operatori", "Gestione abilitazione operatori applicativo", "Operatori",
+     "MenuOperatoriClick", false},
+    {"", "MenuChiudi", "Chiudi applicativo", "", "Esci", "MenuChiudiClick", true},
+    {"", "", "?", "", "", "", false},
+    {"?", "MenuDiritti", "Diritti", "", "", "MenuDirittiClick", false},
+};
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+
+// The caption of the submenu an item sits in; empty on the bar.
+QString parentCaption(QAction* a) {
+    for (QObject* o : a->associatedObjects())
+        if (auto* m = qobject_cast<QMenu*>(o)) return m->title();
+    return {};
+}
+
+void expectMenu(TForm1& w) {
+    const QList<QAction*> items = w.menuItems();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(kItems)));
+    for (size_t i = 0; i < std::size(kItems); ++i) {
+        const Item& e = kItems[i];
+        QAction* a = items[static_cast<qsizetype>(i)];
+        SCOPED_TRACE(e.caption);
+        EXPECT_EQ(a->text(), q(e.caption));
+        EXPECT_EQ(a->objectName(), q(e.member));
+        EXPECT_EQ(a->statusTip(), q(e.status));
+        EXPECT_EQ(parentCaption(a), q(e.parent));
+        EXPECT_EQ(a->menu() != nullptr, !*e.handler);
+        EXPECT_EQ(kit::eventHandler(a, QStringLiteral("OnClick")), q(e.handler));
+        EXPECT_EQ(a->isEnabled(), e.enabled);
+        if (*e.member) {
+            EXPECT_EQ(w.menuMember(q(e.member)), a);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, TheMenuHasEveryItemInOrderAndOnlyItemsWithAFormAreEnabled) {
+    TForm1 w;
+    expectMenu(w);
+    ASSERT_TRUE(start(w));
+    expectMenu(w);
+    EXPECT_EQ(w.menuMember(QStringLiteral("NoSuchItem")), nullptr);
+    EXPECT_TRUE(w.menuMember(QStringLiteral("MenuAbilDesRep"))->isCheckable());
+}
+
+// The rights may disable an item; they never enable one whose form is missing.
+TEST_F(MainWindowTest, RightsCannotEnableAnItemWithoutAForm) {
+    onLogin = [](shell::MenuHost& host) {
+        for (const Item& e : kItems)
+            if (QAction* a = *e.member ? host.menuMember(q(e.member)) : nullptr) a->setEnabled(true);
+        host.menuMember(QStringLiteral("MenuPrint"))->setEnabled(false);
+    };
+    TForm1 w;
+    ASSERT_TRUE(start(w));
+    for (const Item& e : kItems) {
+        if (!*e.member) continue;
+        SCOPED_TRACE(e.member);
+        const bool expected = e.enabled && QByteArray(e.member) != "MenuPrint";
+        EXPECT_EQ(w.menuMember(q(e.member))->isEnabled(), expected);
+    }
+}
+
+TEST_F(MainWindowTest, OnAnInstallationEveryItemWithAPictureShowsIt) {
+    const shell::InstallReport r = shell::layOutInstallation(
+        dir_.path(), QStringLiteral(VELMARIS_SOURCE_DIR "/installation/catalogue.json"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    TForm1 w;
+    const QList<QAction*> items = w.menuItems();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(kItems)));
+    for (size_t i = 0; i < std::size(kItems); ++i) {
+        SCOPED_TRACE(kItems[i].caption);
+        EXPECT_EQ(!items[static_cast<qsizetype>(i)]->icon().isNull(), *kItems[i].image != 0);
+    }
+    EXPECT_FALSE(w.windowIcon().isNull());
+}
+
+TEST_F(MainWindowTest, TheWindowIsABorderlessBarCutFromItsPicture) {
+    // Found whatever the letter case of its folder and name.
+    QImage shape(1040, 80, QImage::Format_RGB32);
+    shape.fill(Qt::black);
+    for (int y = 3; y < 77; ++y)
+        for (int x = 3; x < 1037; ++x) shape.setPixel(x, y, qRgb(30, 80, 200));
+    QDir(dir_.path()).mkpath(QStringLiteral("RESOURCE"));
+    ASSERT_TRUE(shape.save(path(QStringLiteral("RESOURCE/sagoma1.BMP")), "BMP"));
+    TForm1 w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Gestione Magazzino Materie Prime"));
+    EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(w.isModal());
+    EXPECT_EQ(w.geometry(), QRect(5, 5, 1040, 80));
+    ASSERT_TRUE(start(w));
+    EXPECT_EQ(w.mask(), QRegion(3, 3, 1034, 74));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Gestione Magazzino Materie Prime - Operatore : MARIO"));
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(MainWindowTest, WithoutItsPictureTheWindowStaysRectangular) {
+    TForm1 w;
+    ASSERT_TRUE(start(w));
+    EXPECT_TRUE(w.mask().isEmpty());
+}
+
+// --- login refused, close -----------------------------------------------------
+
+// Index files of this run (two orders on a table) and one of another run.
+struct IndexFixture {
+    std::unique_ptr<kit::TNtxDataSource> source;
+    std::unique_ptr<kit::TDbfDataSet> table;
+    std::vector<QString> ours;
+    QString theirs;
+};
+
+IndexFixture makeIndexes(const QString& programFolder) {
+    IndexFixture f;
+    xbase::Table::create(QFile::encodeName(programFolder + QStringLiteral("/Dati/anagra.dbf")).toStdString(),
+                         {{"CODICE", 'C', 6}, {"RAGSOC", 'C', 30}});
+    f.source = std::make_unique<kit::TNtxDataSource>(nullptr, QStringLiteral("Dati"));
+    f.table = std::make_unique<kit::TDbfDataSet>(nullptr, f.source.get(), QStringLiteral("ANAGRA.DBF"));
+    EXPECT_TRUE(f.table->setOpen(true));
+    f.table->CreateOrder(QStringLiteral("CODICE"), QStringLiteral("CODICE"));
+    f.table->CreateOrder(QStringLiteral("RAGSOC"), QStringLiteral("RAGSOC"));
+    for (const std::string& p : xbase::Engine::global().runIndexFiles()) f.ours.push_back(QFile::decodeName(p.c_str()));
+    f.theirs = programFolder + QStringLiteral("/Indici/anagra_CODICE.altrohost-4242-1.ntx");
+    writeFile(f.theirs, "another run's order");
+    return f;
+}
+
+TEST_F(MainWindowTest, ClosingDeletesThisRunsIndexFilesWithTheirNamesInTheCaptionAndClosesTheTables) {
+    IndexFixture idx = makeIndexes(dir_.path());
+    ASSERT_EQ(idx.ours.size(), 2u);
+    for (const QString& f : idx.ours) {
+        ASSERT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+        ASSERT_EQ(QFileInfo(f).absolutePath(), QFileInfo(path(QStringLiteral("Indici"))).absoluteFilePath());
+    }
+    TForm1 w;
+    ASSERT_TRUE(start(w));
+    QStringList captions;
+    QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) { captions << t; });
+    int finished = 0;
+    QObject::connect(&w, &QDialog::finished, [&] { ++finished; });
+
+    w.menuMember(QStringLiteral("MenuChiudi"))->trigger();
+
+    QStringList expected;
+    for (const QString& f : idx.ours)
+        expected << QStringLiteral("Gestione Magazzino Materie Prime Cancellazione indici in corso...") +
+                        QFileInfo(f).fileName();
+    EXPECT_EQ(captions, expected);
+    for (const QString& f : idx.ours) EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_EQ(readAll(idx.theirs), QByteArray("another run's order"));
+    EXPECT_FALSE(idx.table->lOpen());
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(MainWindowTest, ALoginClosedWithoutSuccessClosesTheWindowAndEndsTheProgram) {
+    IndexFixture idx = makeIndexes(dir_.path());
+    loginSucceeds = false;
+    TForm1 w;
+    int finished = 0;
+    QObject::connect(&w, &QDialog::finished, [&] { ++finished; });
+    EXPECT_FALSE(start(w));
+    EXPECT_EQ(logins_, 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(finished, 1);  // the program's loop ends on it
+    for (const QString& f : idx.ours) EXPECT_FALSE(QFileInfo::exists(f));
+    EXPECT_TRUE(QFileInfo::exists(idx.theirs));
+    EXPECT_FALSE(idx.table->lOpen());
+    EXPECT_EQ(w.windowTitle().indexOf(QStringLiteral("Operatore")), -1);
+}
+
+TEST_F(MainWindowTest, EscapeDoesNotCloseTheProgram) {
+    TForm1 w;
+    ASSERT_TRUE(start(w));
+    int finished = 0;
+    QObject::connect(&w, &QDialog::finished, [&] { ++finished; });
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&w, &esc);
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(w.isVisible());
+}
+
+// --- settings ------------------------------------------------------------------
+
+struct SettingsCase {
+    const char* name;
+    const char* ini;  // nullptr: no settings file
+    bool design;
+    bool fr3;
+    int style;
+};
+
+const SettingsCase kSettings[] = {
+    {"no settings file", nullptr, false, false, 4},
+    {"no sections of ours", "[PATH]\r\nDATI=C:\\Velmaris\r\n", false, false, 4},
+    {"every key set", "[REPORT]\r\nDESIGN=.T.\r\nFR3=.T.\r\n[MENU]\r\nSTILE=1\r\n", true, true, 1},
+    {"single letter T, any case of names", "[report]\ndesign=T\nFr3=t\n[Menu]\nStile=2\n", true, true, 2},
+    {"yes is not true", "[REPORT]\nDESIGN=yes\nFR3=.F.\n[MENU]\nSTILE=0\n", false, false, 0},
+    {"a style out of range", "[MENU]\nSTILE=9\n", false, false, 4},
+    {"an empty style reads as 0", "[MENU]\nSTILE=\n", false, false, 0},
+};
+
+TEST_F(MainWindowTest, TheThreeSettingsAreReadAfterLogin) {
+    for (const SettingsCase& c : kSettings) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ini());
+        if (c.ini) writeFile(ini(), c.ini);
+        common::setLTRACCIATOFR3(!c.fr3);
+        bool atLogin = c.fr3;
+        onLogin = [&](shell::MenuHost&) { atLogin = common::LTRACCIATOFR3(); };
+        TForm1 w;
+        ASSERT_TRUE(start(w));
+        EXPECT_EQ(atLogin, !c.fr3);  // read after the login, not before
+        EXPECT_EQ(w.menuMember(QStringLiteral("MenuAbilDesRep"))->isChecked(), c.design);
+        EXPECT_EQ(common::LTRACCIATOFR3(), c.fr3);
+        EXPECT_EQ(w.menuStyle(), c.style);
+        EXPECT_EQ(w.oMenu1->look(), c.style);
+        if (!c.ini) {
+            EXPECT_FALSE(QFileInfo::exists(ini()));  // reading writes nothing
+        }
+    }
+}
+
+TEST_F(MainWindowTest, FiveDistinctMenuStylesAppliedToTheBarAndItsMenus) {
+    TForm1 w;
+    QStringList sheets;
+    for (int s = 0; s < shell::kMenuStyleCount; ++s) {
+        w.setMenuStyle(s);
+        EXPECT_EQ(w.menuStyle(), s);
+        for (shell::MainMenuBar* row : w.oMenu1->rows()) EXPECT_EQ(row->look(), s);
+        for (QAction* a : w.menuItems())
+            if (a->menu() && parentCaption(a).isEmpty()) {
+                EXPECT_EQ(a->menu()->styleSheet(), shell::menuStyleSheet(s));
+            }
+        sheets << shell::menuStyleSheet(s);
+    }
+    sheets.removeDuplicates();
+    EXPECT_EQ(sheets.size(), shell::kMenuStyleCount);
+    EXPECT_EQ(shell::menuStyleName(0), QStringLiteral("Standard"));
+    EXPECT_EQ(shell::menuStyleName(4), QStringLiteral("Office2007 esteso"));
+}
+
+// --- "Abilita Design Report" -----------------------------------------------------
+
+const QByteArray kDesignIni = "; impostazioni\r\n[REPORT]\r\nDESIGN=.F.\r\nFR3=%1\r\n[MENU]\r\nSTILE=3\r\n";
+
+TEST_F(MainWindowTest, DesignToggleIsRefusedWhileTemplatesComeFromTheRegistry) {
+    const QByteArray before = QByteArray(kDesignIni).replace("%1", ".F.");
+    writeFile(ini(), before);
+    TForm1 w;
+    ASSERT_TRUE(start(w));
+    QAction* design = w.menuMember(QStringLiteral("MenuAbilDesRep"));
+    design->trigger();
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].kind, kit::MsgKind::Alert);
+    EXPECT_EQ(boxes_.shown[0].caption, QStringLiteral("ATTENZIONE!!"));
+    EXPECT_EQ(boxes_.shown[0].text,
+              QStringLiteral("La funzione si può abilitare solo nella modalità 'Usa Tracciato FR3'\n"
+                             "<Gestione Report->Gestione Tracciati>"));
+    EXPECT_FALSE(design->isChecked());
+    EXPECT_EQ(readAll(ini()), before);
+}
+
+TEST_F(MainWindowTest, DesignToggleTwiceReturnsToTheFirstState) {
+    const QByteArray before = QByteArray(kDesignIni).replace("%1", ".T.");
+    writeFile(ini(), before);
+    TForm1 w;
+    ASSERT_TRUE(start(w));
+    QAction* design = w.menuMember(QStringLiteral("MenuAbilDesRep"));
+    ASSERT_FALSE(design->isChecked());
+    design->trigger();
+    EXPECT_TRUE(design->isChecked());
+    EXPECT_EQ(readAll(ini()), QByteArray(before).replace("DESIGN=.F.", "DESIGN=.T."));
+    design->trigger();
+    EXPECT_FALSE(design->isChecked());
+    EXPECT_EQ(readAll(ini()), before);
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
+// --- dialogs, help -----------------------------------------------------------------
+
+TEST_F(MainWindowTest, PrinterAndPageDialogsWorkOnTheWindowsPrinter) {
+    TForm1 w;
+    ASSERT_TRUE(start(w));
+    int printRuns = 0, pageRuns = 0;
+    auto previousPrint = shell::setPrintDialogRun([&](QPrintDialog& d) {
+        ++printRuns;
+        EXPECT_EQ(d.printer(), w.printer());
+        EXPECT_NE(d.printRange(), QAbstractPrintDialog::AllPages);
+        return 0;
+    });
+    auto previousPage = shell::setPageSetupDialogRun([&](QPageSetupDialog& d) {
+        ++pageRuns;
+        EXPECT_EQ(d.printer(), w.printer());
+        return 0;
+    });
+    w.menuMember(QStringLiteral("MenuPrint"))->trigger();
+    w.menuMember(QStringLiteral("MenuPag"))->trigger();
+    shell::setPrintDialogRun(std::move(previousPrint));
+    shell::setPageSetupDialogRun(std::move(previousPage));
+    EXPECT_EQ(printRuns, 1);
+    EXPECT_EQ(pageRuns, 1);
+}
+
+TEST_F(MainWindowTest, HelpOpensTheHelpFileWithTheDesktopWhetherOrNotItIsThere) {
+    TForm1 w;
+    ASSERT_TRUE(start(w));
+    QList<QUrl> opened;
+    auto previous = shell::setDesktopOpen([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    QAction* help = w.menuItems().front();
+    help->trigger();  // not there yet
+    writeFile(path(QStringLiteral("HELP/vl2011.CHM")), "chm");
+    help->trigger();
+    shell::setDesktopOpen(std::move(previous));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(path(QStringLiteral("Help/VL2011.chm"))));
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(path(QStringLiteral("HELP/vl2011.CHM"))));
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
+// --- dragging ----------------------------------------------------------------------
+
+void send(QWidget* to, QEvent::Type type, const QPoint& local, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, local, to->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  buttons, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+}
+
+TEST_F(MainWindowTest, PressingTheBodyOrTheBarsEmptyPartDragsTheWindow) {
+    TForm1 w;
+    ASSERT_TRUE(start(w));
+    shell::MainMenuBar* lastRow = w.oMenu1->rows().back();
+    const QPoint emptyOfRow(lastRow->width() - 20, lastRow->height() / 2);
+    ASSERT_EQ(lastRow->actionAt(emptyOfRow), nullptr);
+    struct Where {
+        const char* name;
+        QWidget* widget;
+        QPoint at;
+    } places[] = {{"the window's margin", &w, QPoint(4, 40)}, {"the bar beside its items", lastRow, emptyOfRow}};
+    for (const Where& p : places) {
+        SCOPED_TRACE(p.name);
+        const QPoint start = w.pos();
+        send(p.widget, QEvent::MouseButtonPress, p.at, Qt::LeftButton);
+        ASSERT_TRUE(shell::draggingWindow());
+        send(&w, QEvent::MouseMove, w.mapFromGlobal(p.widget->mapToGlobal(p.at) + QPoint(25, 12)), Qt::LeftButton);
+        EXPECT_EQ(w.pos(), start + QPoint(25, 12));
+        send(&w, QEvent::MouseButtonRelease, QPoint(10, 10), Qt::NoButton);
+        EXPECT_FALSE(shell::draggingWindow());
+    }
+}
+
+}  // namespace
