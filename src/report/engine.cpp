@@ -489,7 +489,8 @@ private:
                 continue;
             }
             try {
-                s += part.expr->eval().display(o.src->picture);
+                const Value v = part.expr->eval();
+                s += v.display(v.isNumber() ? o.src->picture : QString());
             } catch (const ExprError& e) {
                 throw RunError{tx("engine.evaluate").arg(o.place, QStringLiteral("[%1] ").arg(part.source) +
                                                                       e.message())};

@@ -30,11 +30,13 @@ double pxToMm(double px) { return px / kMeasureDpi * 25.4; }
 double mmToPx(double mm) { return mm / 25.4 * kMeasureDpi; }
 
 // Metrics per font: a report uses a handful of fonts over many lines.
+// Kept for the whole run: font data must not be released after the
+// application object is gone.
 const QFontMetricsF& metrics(const QFont& font) {
-    static std::map<QString, QFontMetricsF> cache;
+    static auto* cache = new std::map<QString, QFontMetricsF>;
     const QString key = font.key();
-    auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, QFontMetricsF(font, measureDevice())).first;
+    auto it = cache->find(key);
+    if (it == cache->end()) it = cache->emplace(key, QFontMetricsF(font, measureDevice())).first;
     return it->second;
 }
 

@@ -107,6 +107,11 @@ bool Report::loadFromString(const QString& text) {
 
 bool Report::loadFromData(const QByteArray& data) { return loaded(data, {}); }
 
+bool Report::loadFromBlob(kit::TDbfDataSet* dataSet, const QString& field) {
+    if (!dataSet || !dataSet->lOpen() || dataSet->FieldIndex(field) < 0) return fail(tx("template.empty"));
+    return loadFromString(dataSet->Text(field));
+}
+
 bool Report::saveToFile(const QString& file) {
     const QString target = file.isEmpty() ? fileName_ : findFile(file);
     if (target.isEmpty()) return fail(tx("report.noFileName"));

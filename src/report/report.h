@@ -73,6 +73,8 @@ public:
     // A template held in a memo (the registry's STRUT_REP).
     bool loadFromString(const QString& text);
     bool loadFromData(const QByteArray& data);
+    // The memo field of a data set's current record.
+    bool loadFromBlob(kit::TDbfDataSet* dataSet, const QString& field);
     // Writes the template back (to the file it came from when `file` is
     // empty), compressed when compressed() is set.
     bool saveToFile(const QString& file = {});

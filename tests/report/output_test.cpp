@@ -1,0 +1,292 @@
+// The outputs of a prepared report: when the after-print signal fires, the
+// preview window's buttons, the designer, and the engine's own texts.
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTimer>
+#include <functional>
+
+#include "fixture.h"
+#include "report/designer.h"
+#include "report/preview.h"
+
+using namespace reporttest;
+
+namespace {
+
+// Runs `act` on the window of type W once it shows (modal windows block the
+// caller until they close).
+template <class W>
+void whenShown(std::function<void(W*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* x = qobject_cast<W*>(w);
+            if (!x || !x->isVisible()) continue;
+            timer->stop();
+            timer->deleteLater();
+            act(x);
+            return;
+        }
+    });
+    timer->start();
+}
+
+class Outputs : public ReportTest {
+protected:
+    void SetUp() override {
+        ReportTest::SetUp();
+        makeArticles(articles(30, 10));
+        ds_ = open(QStringLiteral("ARTICOLI.DBF"));
+        ds_->CreateOrder(QStringLiteral("CATEG"));
+        ASSERT_TRUE(r_.loadFromFile(templatePath(QStringLiteral("Elenco.Fr3"))));
+        r_.addDataSet(ds_);
+        r_.setVariable(QStringLiteral("TITOLO"), QString());
+        r_.editLayout().pages[0].data[0].groups[0].newPage = true;  // three pages
+    }
+
+    // The print dialog: accepted with a PDF file as the printer, or cancelled.
+    void dialogPrintsTo(const QString& pdf) {
+        report::Report::setPrintDialog([this, pdf](QPrinter& p, QWidget*) {
+            ++dialogs_;
+            if (pdf.isEmpty()) return false;
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        });
+    }
+
+    int pagesOf(const QString& pdf) { return pdfInfo(pdf).value(QStringLiteral("Pages")).toInt(); }
+
+    report::Report r_;
+    kit::TDbfDataSet* ds_ = nullptr;
+    int dialogs_ = 0;
+};
+
+enum class Action {
+    PreviewClosed, PreviewPrinted, PreviewPrintCancelled, PreviewExported, Exported, Designed,
+    PrintedWithDialog, PrintCancelled, PrintedToPrinter
+};
+
+struct SignalCase {
+    const char* name;
+    Action action;
+    int signals_;  // afterPrint emissions
+    int pages;     // of the printed PDF; 0: none printed
+};
+
+class AfterPrint : public Outputs, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(AfterPrint, FiresOnlyAfterARealPrint) {
+    const SignalCase& c = GetParam();
+    const QString printed = file(QStringLiteral("stampante.pdf"));
+    const QString exported = file(QStringLiteral("esportato.pdf"));
+    int spy = 0;
+    QObject::connect(&r_, &report::Report::afterPrint, [&] { ++spy; });
+    r_.previewOptions.buttons = 1033;
+    switch (c.action) {
+        case Action::PreviewClosed:
+            whenShown<report::PreviewWindow>([](report::PreviewWindow* w) { w->action(QStringLiteral("close"))->trigger(); });
+            r_.preview();
+            break;
+        case Action::PreviewPrinted:
+        case Action::PreviewPrintCancelled:
+            dialogPrintsTo(c.action == Action::PreviewPrinted ? printed : QString());
+            whenShown<report::PreviewWindow>([](report::PreviewWindow* w) {
+                w->action(QStringLiteral("print"))->trigger();
+                w->reject();
+            });
+            r_.preview();
+            EXPECT_EQ(dialogs_, 1);
+            break;
+        case Action::PreviewExported:
+            report::Report::setSaveDialog([&](QWidget*, const QString& suggested) {
+                EXPECT_EQ(suggested, QStringLiteral("Elenco articoli.pdf"));
+                return exported;
+            });
+            whenShown<report::PreviewWindow>([](report::PreviewWindow* w) {
+                w->action(QStringLiteral("export"))->trigger();
+                w->reject();
+            });
+            r_.preview();
+            EXPECT_EQ(pagesOf(exported), 3);
+            break;
+        case Action::Exported:
+            ASSERT_TRUE(r_.exportPdf(exported));
+            break;
+        case Action::Designed:
+            whenShown<report::DesignerWindow>([](report::DesignerWindow* w) { w->reject(); });
+            r_.design();
+            break;
+        case Action::PrintedWithDialog:
+            dialogPrintsTo(printed);
+            EXPECT_TRUE(r_.print(2));
+            break;
+        case Action::PrintCancelled:
+            dialogPrintsTo({});
+            EXPECT_FALSE(r_.print(2));
+            break;
+        case Action::PrintedToPrinter: {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printed);
+            EXPECT_TRUE(r_.printTo(printer, 3));
+            break;
+        }
+    }
+    EXPECT_EQ(spy, c.signals_);
+    if (c.pages > 0) {
+        EXPECT_EQ(pagesOf(printed), c.pages);
+    } else {
+        EXPECT_FALSE(QFile::exists(printed));
+    }
+    EXPECT_TRUE(boxes_.shown.empty() || c.action == Action::PreviewExported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AfterPrint,
+    ::testing::Values(SignalCase{"PreviewClosed", Action::PreviewClosed, 0, 0},
+                      SignalCase{"PreviewPrinted", Action::PreviewPrinted, 1, 3},
+                      SignalCase{"PreviewPrintCancelled", Action::PreviewPrintCancelled, 0, 0},
+                      SignalCase{"PreviewExported", Action::PreviewExported, 0, 0},
+                      SignalCase{"Exported", Action::Exported, 0, 0}, SignalCase{"Designed", Action::Designed, 0, 0},
+                      SignalCase{"PrintedWithDialogTwoCopies", Action::PrintedWithDialog, 1, 6},
+                      SignalCase{"PrintCancelled", Action::PrintCancelled, 0, 0},
+                      SignalCase{"PrintedToPrinterThreeCopies", Action::PrintedToPrinter, 1, 9}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(Outputs, PreviewShowsTheButtonsAskedForAndMovesBetweenPages) {
+    r_.previewOptions.buttons = 1033;
+    QStringList shown, pagesSeen;
+    whenShown<report::PreviewWindow>([&](report::PreviewWindow* w) {
+        for (const char* n : {"print", "export", "first", "prior", "next", "last", "zoomIn", "zoomOut", "fitWidth",
+                              "fitPage", "close"})
+            if (w->action(QLatin1String(n))->isVisible()) shown << QLatin1String(n);
+        pagesSeen << w->pageText();
+        EXPECT_FALSE(w->action(QStringLiteral("prior"))->isEnabled());
+        w->action(QStringLiteral("next"))->trigger();
+        pagesSeen << w->pageText();
+        w->action(QStringLiteral("last"))->trigger();
+        pagesSeen << w->pageText();
+        EXPECT_FALSE(w->action(QStringLiteral("next"))->isEnabled());
+        w->action(QStringLiteral("first"))->trigger();
+        pagesSeen << w->pageText();
+        w->reject();
+    });
+    r_.preview();
+    EXPECT_EQ(shown, (QStringList{"print", "export", "first", "prior", "next", "last", "close"}));
+    EXPECT_EQ(pagesSeen, (QStringList{"Pagina 1 di 3", "Pagina 2 di 3", "Pagina 3 di 3", "Pagina 1 di 3"}));
+}
+
+TEST_F(Outputs, PageViewRendersTheSheetAtTheZoom) {
+    ASSERT_TRUE(r_.prepare());
+    const report::PreparedPage& page = r_.prepared().pages[0];
+    const QImage small = report::PageView::render(page, 50);
+    const QImage large = report::PageView::render(page, 100);
+    EXPECT_EQ(small.width(), qRound(210 / 25.4 * 50));
+    EXPECT_EQ(large.height(), qRound(297 / 25.4 * 100));
+    // Something is drawn, and not all of it in black.
+    int dark = 0;
+    for (int y = 0; y < large.height(); y += 2)
+        for (int x = 0; x < large.width(); x += 2) dark += qGray(large.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 100);
+}
+
+// ---------------------------------------------------------------- designer
+
+class Designer : public Outputs {
+protected:
+    void SetUp() override {
+        Outputs::SetUp();
+        QDir().mkpath(file(QStringLiteral("Report")));
+        path_ = file(QStringLiteral("Report/Elenco.Fr3"));
+        r_.setCompressed(true);
+        ASSERT_TRUE(r_.saveToFile(path_));
+        ASSERT_TRUE(r_.loadFromFile(path_));
+    }
+    QByteArray stored() const {
+        QFile f(path_);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString path_;
+};
+
+TEST_F(Designer, EditedTemplateIsPreparedAgainAndSavedBackCompressed) {
+    bool refreshed = false, saved = false;
+    QString preparedText;
+    whenShown<report::DesignerWindow>([&](report::DesignerWindow* w) {
+        QString text = w->editor()->toPlainText();
+        text.replace(QStringLiteral("Elenco articoli per categoria"), QStringLiteral("Listino per categoria"));
+        w->editor()->setPlainText(text);
+        refreshed = w->refresh();
+        preparedText = r_.prepared().pages.empty() ? QString() : r_.prepared().pages[0].text();
+        saved = w->save();
+        w->reject();
+    });
+    r_.design();
+    EXPECT_TRUE(refreshed);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(preparedText.contains(QStringLiteral("Listino per categoria")));
+    const QByteArray data = stored();
+    EXPECT_TRUE(report::isCompressed(data));
+    EXPECT_TRUE(report::templateXml(data)->contains("Listino per categoria"));
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(Designer, ABrokenEditIsNeitherShownNorSavedAndClosingAsks) {
+    const QByteArray before = stored();
+    bool refreshed = true, saved = true;
+    QString status;
+    whenShown<report::DesignerWindow>([&](report::DesignerWindow* w) {
+        w->editor()->setPlainText(QStringLiteral("<Report><Page><Banda/></Page></Report>"));
+        refreshed = w->refresh();
+        status = w->status();
+        saved = w->save();
+        w->reject();  // asks; the script answers no
+    });
+    boxes_.answer(0);
+    r_.design();
+    EXPECT_FALSE(refreshed);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(status, QStringLiteral("Tracciato non valido, riga 1: elemento sconosciuto <Banda> in <Page>"));
+    EXPECT_EQ(stored(), before);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("Il tracciato è stato modificato. Salvare le modifiche?"));
+}
+
+// ---------------------------------------------------------------- language
+
+TEST_F(ReportTest, InstallationLanguageFileHoldsEveryTextOfTheEngine) {
+    QString error;
+    ASSERT_TRUE(report::loadLanguage(QStringLiteral(REPORT_INSTALLATION_DIR "/Lingua/Italian.xml"), &error))
+        << error.toStdString();
+    for (const QString& id : report::languageIds())
+        EXPECT_EQ(report::tx(id.toLatin1().constData()), report::builtinText(id)) << id.toStdString();
+}
+
+TEST_F(Outputs, TextsComeFromTheInstallationsLanguageFileAndFallBackToTheBuiltIn) {
+    QDir().mkpath(file(QStringLiteral("lingua")));
+    QFile f(file(QStringLiteral("lingua/ITALIAN.XML")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Lingua><Testo id=\"preview.print\">Stampa ora</Testo></Lingua>\n");
+    f.close();
+    ASSERT_TRUE(report::loadLanguage());
+    QString print, close;
+    whenShown<report::PreviewWindow>([&](report::PreviewWindow* w) {
+        print = w->action(QStringLiteral("print"))->text();
+        close = w->action(QStringLiteral("close"))->text();
+        w->reject();
+    });
+    r_.preview();
+    EXPECT_EQ(print, QStringLiteral("Stampa ora"));
+    EXPECT_EQ(close, QStringLiteral("Chiudi"));
+
+    EXPECT_FALSE(report::loadLanguage(file(QStringLiteral("manca.xml"))));
+    EXPECT_EQ(report::tx("preview.print"), QStringLiteral("Stampa"));
+}
+
+}  // namespace
