@@ -25,6 +25,7 @@
 #include "kit/dbbrowse.h"
 #include "kit/paths.h"
 #include "xbase/table.h"
+#include "support.h"
 
 namespace {
 
@@ -37,11 +38,7 @@ Settings g;
 
 constexpr int kScreenful = 40;
 
-uint32_t envNumber(const char* name, uint32_t fallback) {
-    const char* v = std::getenv(name);
-    if (!v || !*v) return fallback;
-    return static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
-}
+using bench::envNumber;
 
 // Writes the records straight into the file after the header the engine made:
 // CODICE C(8), NOME C(30), IMPORTO N(12,2), DATA D, ATTIVO L; one in a
@@ -165,33 +162,11 @@ void BM_GridOrdered(benchmark::State& st) {
     ds.SetOrder(0);
 }
 
-class Collector final : public benchmark::ConsoleReporter {
-public:
-    Collector() : ConsoleReporter(::isatty(1) ? OO_ColorTabular : OO_Tabular) {}
-    std::map<std::string, double> seconds;  // per iteration, the fastest repetition
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
-                seconds[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+using bench::Collector;
 
 void printRatios(const Collector& c) {
-    auto get = [&](const char* n) {
-        auto it = c.seconds.find(n);
-        return it == c.seconds.end() ? -1.0 : it->second;
-    };
     std::printf("\nRatios to a full engine scan (%u records):\n", g.records);
-    const double scan = get("full_scan");
-    for (const char* name : {"grid_record_order", "grid_filtered", "grid_ordered"}) {
-        const double x = get(name);
-        if (x < 0 || scan <= 0)
-            std::printf("  %-20s n/a (not run)\n", name);
-        else
-            std::printf("  %-20s %6.2fx   (%.1f ms vs %.1f ms)\n", name, x / scan, x * 1e3, scan * 1e3);
-    }
+    bench::printRatiosTo(c, "full_scan", {"grid_record_order", "grid_filtered", "grid_ordered"}, 20);
 }
 
 }  // namespace
@@ -199,17 +174,7 @@ void printRatios(const Collector& c) {
 int main(int argc, char** argv) {
     if (envNumber("KIT_BENCH_QUICK", 0)) g.records = 100000;
     g.records = envNumber("KIT_BENCH_RECORDS", g.records);
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.rfind("--records=", 0) == 0)
-            g.records = static_cast<uint32_t>(std::stoul(a.substr(10)));
-        else
-            rest.push_back(argv[i]);
-    }
-    int n = static_cast<int>(rest.size());
-    benchmark::Initialize(&n, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;
+    if (!bench::initialize(argc, argv, {{"--records=", &g.records}})) return 1;
     if (g.records == 0) {
         std::fprintf(stderr, "records must be positive\n");
         return 1;
@@ -219,12 +184,8 @@ int main(int argc, char** argv) {
     int qargc = 1;
     QApplication app(qargc, argv);
 
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kit_bench.XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    g.dir = tmpl;
+    g.dir = bench::makeTempDir("kit_bench");
+    if (g.dir.empty()) return 1;
     std::filesystem::create_directory(g.dir + "/Dati");
     g.table = g.dir + "/Dati/CLIENTI.DBF";
     kit::setCPATH(QString::fromStdString(g.dir));
@@ -232,23 +193,13 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     generate();
 
-    auto add = [](const char* name, auto&& fn) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(0.2)
-            ->Repetitions(3)
-            ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-            ->ReportAggregatesOnly(true);
-    };
+    auto add = [](const char* name, auto&& fn) { bench::add(name, 0.2, fn); };
     add("full_scan", BM_FullScan);
     add("grid_record_order", BM_GridRecordOrder);
     add("grid_filtered", BM_GridFiltered);
     add("grid_ordered", BM_GridOrdered);
 
-    Collector reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatios(reporter);
+    bench::run(printRatios);
     benchmark::Shutdown();
 
     fixture().ds.setOpen(false);

@@ -25,6 +25,7 @@
 #include "kit/paths.h"
 #include "report/report.h"
 #include "xbase/table.h"
+#include "support.h"
 
 namespace {
 
@@ -224,56 +225,18 @@ void BM_ReportPrepare(benchmark::State& st) {
     st.counters["pages"] = r.pageCount();
 }
 
-class Collector final : public benchmark::ConsoleReporter {
-public:
-    Collector() : ConsoleReporter(::isatty(1) ? OO_ColorTabular : OO_Tabular) {}
-    std::map<std::string, double> seconds;  // per iteration, the fastest repetition
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
-                seconds[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void printRatios(const Collector& c) {
-    auto get = [&](const char* n) {
-        auto it = c.seconds.find(n);
-        return it == c.seconds.end() ? -1.0 : it->second;
-    };
+void printRatios(const bench::Collector& c) {
     std::printf("\nRatios to drawing the same texts straight on a QPdfWriter (%u rows):\n", g.rows);
-    const double direct = get("qpdfwriter_direct");
-    for (const char* name : {"report_to_pdf", "report_prepare"}) {
-        const double x = get(name);
-        if (x < 0 || direct <= 0)
-            std::printf("  %-16s n/a (not run)\n", name);
-        else
-            std::printf("  %-16s %6.2fx   (%.1f ms vs %.1f ms)\n", name, x / direct, x * 1e3, direct * 1e3);
-    }
+    bench::printRatiosTo(c, "qpdfwriter_direct", {"report_to_pdf", "report_prepare"}, 16);
 }
 
-uint32_t envNumber(const char* name, uint32_t fallback) {
-    const char* v = std::getenv(name);
-    if (!v || !*v) return fallback;
-    return static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
-}
+using bench::envNumber;
 
 }  // namespace
 
 int main(int argc, char** argv) {
     g.rows = envNumber("REPORT_BENCH_ROWS", g.rows);
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.rfind("--rows=", 0) == 0)
-            g.rows = static_cast<uint32_t>(std::stoul(a.substr(7)));
-        else
-            rest.push_back(argv[i]);
-    }
-    int n = static_cast<int>(rest.size());
-    benchmark::Initialize(&n, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;
+    if (!bench::initialize(argc, argv, {{"--rows=", &g.rows}})) return 1;
     if (g.rows == 0) {
         std::fprintf(stderr, "rows must be positive\n");
         return 1;
@@ -283,32 +246,18 @@ int main(int argc, char** argv) {
     int qargc = 1;
     QApplication app(qargc, argv);
 
-    std::string tmpl = (std::filesystem::temp_directory_path() / "report_bench.XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    g.dir = tmpl;
+    g.dir = bench::makeTempDir("report_bench");
+    if (g.dir.empty()) return 1;
     std::filesystem::create_directory(g.dir + "/Dati");
     kit::setCPATH(QString::fromStdString(g.dir));
     generate();
 
-    auto add = [](const char* name, auto&& fn) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(0.5)
-            ->Repetitions(3)
-            ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-            ->ReportAggregatesOnly(true);
-    };
+    auto add = [](const char* name, auto&& fn) { bench::add(name, 0.5, fn); };
     add("qpdfwriter_direct", BM_QPdfWriterDirect);
     add("report_to_pdf", BM_ReportToPdf);
     add("report_prepare", BM_ReportPrepare);
 
-    Collector reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatios(reporter);
+    bench::run(printRatios);
     benchmark::Shutdown();
 
     fixture().ds.setOpen(false);

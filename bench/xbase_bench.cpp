@@ -26,6 +26,7 @@
 #include "xbase/engine.h"
 #include "xbase/io.h"
 #include "xbase/table.h"
+#include "support.h"
 
 using namespace xbase;
 
@@ -41,11 +42,7 @@ struct Settings {
 };
 Settings g;
 
-uint32_t envNumber(const char* name, uint32_t fallback) {
-    const char* v = std::getenv(name);
-    if (!v || !*v) return fallback;
-    return static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
-}
+using bench::envNumber;
 
 // ---------------------------------------------------------------- counting file layer
 
@@ -553,24 +550,10 @@ bool countSyscalls() {
 
 // ---------------------------------------------------------------- ratios
 
-class Collector final : public benchmark::ConsoleReporter {
-public:
-    Collector() : ConsoleReporter(::isatty(1) ? OO_ColorTabular : OO_Tabular) {}
-    std::map<std::string, double> seconds;  // per iteration, the fastest repetition
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
-                seconds[r.run_name.function_name] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+using bench::Collector;
 
 bool printRatios(const Collector& c) {
-    auto get = [&](const char* n) {
-        auto it = c.seconds.find(n);
-        return it == c.seconds.end() ? -1.0 : it->second;
-    };
+    auto get = [&](const char* n) { return c.get(n); };
     bool all = true;
     std::printf("\nRatios (%u records of %zu bytes, %u operations):\n", g.records, layout().len, g.ops);
     auto row = [&](const char* label, const char* a, const char* b, double target, double perOps) {
@@ -611,19 +594,7 @@ int main(int argc, char** argv) {
     }
     g.records = envNumber("XBASE_BENCH_RECORDS", g.records);
     g.ops = envNumber("XBASE_BENCH_OPS", g.ops);
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.rfind("--records=", 0) == 0)
-            g.records = static_cast<uint32_t>(std::stoul(a.substr(10)));
-        else if (a.rfind("--ops=", 0) == 0)
-            g.ops = static_cast<uint32_t>(std::stoul(a.substr(6)));
-        else
-            rest.push_back(argv[i]);
-    }
-    int n = static_cast<int>(rest.size());
-    benchmark::Initialize(&n, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;
+    if (!bench::initialize(argc, argv, {{"--records=", &g.records}, {"--ops=", &g.ops}})) return 1;
     if (g.records == 0 || g.ops == 0) {
         std::fprintf(stderr, "records and ops must be positive\n");
         return 1;
@@ -635,12 +606,8 @@ int main(int argc, char** argv) {
         g.dir = keep;
         std::filesystem::create_directories(g.dir);
     } else {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "xbase_bench.XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) {
-            std::perror("mkdtemp");
-            return 1;
-        }
-        g.dir = tmpl;
+        g.dir = bench::makeTempDir("xbase_bench");
+        if (g.dir.empty()) return 1;
     }
     g.table = g.dir + "/ANAGRA.DBF";
     std::filesystem::create_directories(g.dir + "/Indici");
@@ -662,17 +629,7 @@ int main(int argc, char** argv) {
     rawRead(g.table);  // warm the page cache
     keys();
 
-    // Each figure is the fastest of a few repetitions, so that a busy machine
-    // disturbs a ratio less.
-    auto add = [](const char* name, auto&& fn, auto... args) {
-        benchmark::RegisterBenchmark(name, fn, args...)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(0.2)
-            ->Repetitions(3)
-            ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-            ->ReportAggregatesOnly(true);
-    };
+    auto add = [](const char* name, auto&& fn, auto... args) { bench::add(name, 0.2, fn, args...); };
     add("raw_read", BM_RawRead);
     add("scan_3_fields", BM_Scan3Fields);
     add("scan_3_fields_by_number", BM_Scan3FieldsByNumber);
@@ -689,9 +646,7 @@ int main(int argc, char** argv) {
     add("lock_cycle_ref", BM_LockCycleRef);
     add("lock_cycle", BM_LockCycle);
 
-    Collector reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    bool ratiosOk = printRatios(reporter);
+    bool ratiosOk = bench::run(printRatios);
     bool callsOk = countSyscalls();
     benchmark::Shutdown();
 

@@ -544,6 +544,22 @@ InstallReport layOutInstallation(const QString& dirArg, const QString& catalogue
         report.done << QStringLiteral("Creato il testo della mail %1").arg(rel);
     }
 
+    // The report engine's texts, beside the catalogue in the installation's sources.
+    {
+        const QString rel = QStringLiteral("Lingua/Italian.xml");
+        const QString path = kit::ResolvePath(programFolder, rel);
+        if (!QFileInfo::exists(path)) {
+            const QString from = QFileInfo(cataloguePath).absolutePath() + QStringLiteral("/") + rel;
+            if (!QFileInfo::exists(from))
+                report.warnings << QStringLiteral("File della lingua %1 non trovato: i report usano i testi predefiniti")
+                                       .arg(from);
+            else if (!QFile::copy(from, path))
+                return stop(QStringLiteral("Impossibile scrivere %1").arg(rel));
+            else
+                report.done << QStringLiteral("Copiato il file della lingua %1").arg(rel);
+        }
+    }
+
     // Window shapes.
     for (const ShapeBitmap& b : kShapes) {
         const QString path = kit::ResolvePath(programFolder, q(b.file));

@@ -24,6 +24,7 @@
 #include "kit/paths.h"
 #include "kit/settings.h"
 #include "shell/config_form.h"
+#include "shell/report_registry.h"
 #include "shell/formshape.h"
 #include "shell/icons.h"
 #include "shell/login.h"
@@ -455,7 +456,7 @@ const MenuItemDef kMenu[] = {
     {2, "MenuPosArc", "Configurazione", "Cartelle e messaggi predefiniti", "Config", FORM(MenuPosArcClick)},
     {1, "MenuAbilita", "Gestione Report", "Abilita la modifica dei tracciati di stampa", "Archivio1", "", nullptr},
     {2, "MenuGesRep", "Gestione Tracciati", "Selezione dei tracciati di stampa", "DesignReport",
-     NOFORM(MenuGesRepClick)},
+     FORM(MenuGesRepClick)},
     {2, "MenuAbilDesRep", "Abilita Design Report", "Abilta la modifica dei tracciati di stampa", "",
      FORM(MenuAbilDesRepClick)},
     {1, "MenuZazoVez", "ZazoVez", "Elaboratore di testi", "ZazoVez", NOFORM(MenuZazoVezClick)},
@@ -679,6 +680,12 @@ void TForm1::MenuPagClick(QObject*) {
 
 void TForm1::MenuPosArcClick(QObject*) {
     PosizioneArchivi form(*this, this);
+    form.ShowModal();
+}
+
+void TForm1::MenuGesRepClick(QObject*) {
+    // Owned by whichever window is active.
+    GestioneReports form(this, QApplication::activeWindow());
     form.ShowModal();
 }
 

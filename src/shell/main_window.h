@@ -105,6 +105,7 @@ public:
     void MenuPrintClick(QObject* sender);
     void MenuPagClick(QObject* sender);
     void MenuPosArcClick(QObject* sender);
+    void MenuGesRepClick(QObject* sender);
     void MenuAbilDesRepClick(QObject* sender);
     void MenuChiudiClick(QObject* sender);
 

@@ -40,28 +40,10 @@ bool encodeNumberFast(const Field& f, const char* rec, char* out) {
     static constexpr int64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
                                          1000000000, 10000000000, 100000000000, 1000000000000,
                                          10000000000000, 100000000000000, 1000000000000000};
-    const char* p = rec + f.offset;
-    const char* e = p + f.width;
-    while (p < e && *p == ' ') ++p;
-    bool neg = false;
-    if (p < e && *p == '-') {
-        neg = true;
-        ++p;
-    }
-    uint64_t m = 0;  // unsigned: a long run of digits wraps, and is refused below
-    const char* intFrom = p;
-    while (p < e && *p >= '0' && *p <= '9') m = m * 10 + static_cast<uint64_t>(*p++ - '0');
-    int digits = static_cast<int>(p - intFrom);
-    int scale = 0;
-    if (p < e && *p == '.') {
-        const char* fractionFrom = ++p;
-        while (p < e && *p >= '0' && *p <= '9') m = m * 10 + static_cast<uint64_t>(*p++ - '0');
-        scale = static_cast<int>(p - fractionFrom);
-    }
-    digits += scale;
-    if (p != e || digits == 0 || digits > 18 || scale > f.decimals || f.decimals - scale > 15) return false;
-    const auto v = static_cast<int64_t>(m);
-    encodeUnits(f, static_cast<Int128>(neg ? -v : v) * kPow10[f.decimals - scale], out);
+    const codec::NumberText n = codec::scanNumber(f, rec);
+    if (!n.plain || n.digits == 0 || n.digits > 18 || n.scale > f.decimals || f.decimals - n.scale > 15) return false;
+    const auto v = static_cast<int64_t>(n.units);
+    encodeUnits(f, static_cast<Int128>(n.negative ? -v : v) * kPow10[f.decimals - n.scale], out);
     return true;
 }
 

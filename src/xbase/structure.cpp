@@ -113,33 +113,13 @@ bool isBlank(const Field& f, const char* rec) {
 
 Decimal number(const Field& f, const char* rec) {
     // Fast path for the common "   123.45" form; anything odd goes to parse.
-    const char* p = rec + f.offset;
-    const char* e = p + f.width;
-    while (p < e && *p == ' ') ++p;
-    bool neg = false;
-    if (p < e && *p == '-') {
-        neg = true;
-        ++p;
-    }
-    // Whole digits, then the decimals after one point; unsigned, so that a
-    // long run of digits wraps harmlessly before parse takes it.
-    unsigned long long m = 0;
-    const char* from = p;
-    while (p < e && *p >= '0' && *p <= '9') m = m * 10 + static_cast<unsigned>(*p++ - '0');
-    int digits = static_cast<int>(p - from);
-    int scale = 0;
-    if (p < e && *p == '.') {
-        from = ++p;
-        while (p < e && *p >= '0' && *p <= '9') m = m * 10 + static_cast<unsigned>(*p++ - '0');
-        scale = static_cast<int>(p - from);
-        digits += scale;
-    }
-    if (p != e || digits > 18) {
+    const NumberText n = scanNumber(f, rec);
+    if (!n.plain || n.digits > 18) {
         auto d = Decimal::parse(text(f, rec));
         return d ? *d : Decimal{};
     }
-    const auto v = static_cast<long long>(m);
-    return Decimal::fromUnits(neg ? -v : v, scale);
+    const auto v = static_cast<long long>(n.units);
+    return Decimal::fromUnits(n.negative ? -v : v, n.scale);
 }
 
 Date date(const Field& f, const char* rec) {

@@ -67,6 +67,40 @@ Date date(const Field& f, const char* rec);
 bool logical(const Field& f, const char* rec);
 uint32_t memoBlock(const Field& f, const char* rec);  // 0 when none
 
+// A number field's usual "  -123.45" form read straight into units: blanks,
+// a sign, digits, one point and decimals. Inline, as the order build reads
+// every key this way. The units are unsigned, so that a long run of digits
+// wraps harmlessly: callers refuse more than 18 digits.
+struct NumberText {
+    uint64_t units = 0;
+    int digits = 0;  // whole and decimal together
+    int scale = 0;   // decimals written
+    bool negative = false;
+    bool plain = false;  // nothing else follows the digits
+};
+
+inline NumberText scanNumber(const Field& f, const char* rec) {
+    NumberText n;
+    const char* p = rec + f.offset;
+    const char* e = p + f.width;
+    while (p < e && *p == ' ') ++p;
+    if (p < e && *p == '-') {
+        n.negative = true;
+        ++p;
+    }
+    const char* from = p;
+    while (p < e && *p >= '0' && *p <= '9') n.units = n.units * 10 + static_cast<uint64_t>(*p++ - '0');
+    n.digits = static_cast<int>(p - from);
+    if (p < e && *p == '.') {
+        from = ++p;
+        while (p < e && *p >= '0' && *p <= '9') n.units = n.units * 10 + static_cast<uint64_t>(*p++ - '0');
+        n.scale = static_cast<int>(p - from);
+        n.digits += n.scale;
+    }
+    n.plain = p == e;
+    return n;
+}
+
 // Writes a value; throws TooWide for a number that does not fit, and
 // TypeMismatch for a value of the wrong kind. Text is cut to the width.
 void put(const Field& f, char* rec, const Value& v);

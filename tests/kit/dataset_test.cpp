@@ -23,21 +23,16 @@
 #include "xbase/engine.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
+#include "support/child_process.h"
+#include "support/signal_counter.h"
+#include "support/tempdir.h"
 
 using namespace kit;
 namespace fs = std::filesystem;
 
 namespace {
 
-// Counts a signal's emissions.
-struct Counter {
-    template <typename Sender, typename Signal>
-    Counter(Sender* s, Signal sig) {
-        QObject::connect(s, sig, [this] { ++n; });
-    }
-    int count() const { return n; }
-    int n = 0;
-};
+using support::Counter;
 
 // Answers every pause at once and remembers what was asked for.
 class FakeClock final : public xbase::Clock {
@@ -46,79 +41,13 @@ public:
     std::vector<int> sleeps;
 };
 
-// Another workstation: a forked process running `body`, talking over two
-// pipes. It drops every descriptor it inherited, so that only its own opens
-// stand for it, and never touches Qt or gtest.
-class Peer {
-public:
-    explicit Peer(const std::function<int(Peer&)>& body) {
-        int up[2], down[2];
-        if (::pipe(up) != 0 || ::pipe(down) != 0) std::abort();
-        pid_ = ::fork();
-        if (pid_ < 0) std::abort();
-        if (pid_ == 0) {
-            in_ = down[0];
-            out_ = up[1];
-            for (int fd = 3; fd < 4096; ++fd)
-                if (fd != in_ && fd != out_) ::close(fd);
-            int rc = 120;
-            try {
-                rc = body(*this);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "peer: %s\n", e.what());
-            }
-            ::_exit(rc);
-        }
-        in_ = up[0];
-        out_ = down[1];
-        ::close(up[1]);
-        ::close(down[0]);
-    }
-    ~Peer() {
-        if (!joined_) {
-            ::kill(pid_, SIGKILL);
-            join();
-        }
-        ::close(in_);
-        ::close(out_);
-    }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-
-    void send(char c) {
-        while (::write(out_, &c, 1) < 0 && errno == EINTR) {
-        }
-    }
-    char receive() {
-        char c = 0;
-        for (;;) {
-            ssize_t r = ::read(in_, &c, 1);
-            if (r < 0 && errno == EINTR) continue;
-            return r == 1 ? c : '\0';
-        }
-    }
-    int join() {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        joined_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int in_ = -1, out_ = -1;
-    bool joined_ = false;
-};
+using support::Peer;
 
 // A program folder in a fresh temporary folder, with its data folder
 // spelled differently from how the forms name it.
 class DataSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kit_dataset_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
         fs::create_directory(root_ / "DATI");
         setCPATH(QString::fromStdString(root_.string()));
         engine_.setClock(clock_);
@@ -130,7 +59,6 @@ protected:
         setMessageBoxes(previous_);
         delete source_;
         setCPATH({});
-        fs::remove_all(root_);
     }
 
     std::string tablePath(const std::string& file) const { return (root_ / "DATI" / file).string(); }
@@ -168,7 +96,8 @@ protected:
 
     QStringList shownTexts() const { return boxes_.texts(); }
 
-    fs::path root_;
+    support::TempDir dir_{"kit_dataset_"};
+    const fs::path root_{dir_.path()};
     FakeClock clock_;
     xbase::Engine engine_;
     TNtxDataSource* source_ = nullptr;

@@ -16,21 +16,15 @@
 #include "kit/paths.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
+#include "support/signal_counter.h"
+#include "support/tempdir.h"
 
 using namespace kit;
 namespace fs = std::filesystem;
 
 namespace {
 
-// Counts a signal's emissions.
-struct Counter {
-    template <typename Sender, typename Signal>
-    Counter(Sender* s, Signal sig) {
-        QObject::connect(s, sig, [this] { ++n; });
-    }
-    int count() const { return n; }
-    int n = 0;
-};
+using support::Counter;
 
 struct Row {
     const char* code;
@@ -44,9 +38,6 @@ struct Row {
 class BrowseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kit_browse_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
         fs::create_directory(root_ / "Dati");
         setCPATH(QString::fromStdString(root_.string()));
         source_ = new TNtxDataSource(nullptr, QStringLiteral("DATI"));
@@ -56,7 +47,6 @@ protected:
         setMessageBoxes(previous_);
         delete source_;
         setCPATH({});
-        fs::remove_all(root_);
     }
 
     void makeTable(const std::vector<Row>& rows, const std::set<uint32_t>& deleted = {}) {
@@ -98,7 +88,8 @@ protected:
         return grid.browseModel()->index(row, col).data().toString();
     }
 
-    fs::path root_;
+    support::TempDir dir_{"kit_browse_"};
+    const fs::path root_{dir_.path()};
     TNtxDataSource* source_ = nullptr;
     ScriptedMessageBoxes boxes_;
     MessageBoxes* previous_ = nullptr;

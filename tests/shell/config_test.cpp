@@ -23,6 +23,7 @@
 #include "shell/config_form.h"
 #include "shell/main_window.h"
 #include "shell/menuhost.h"
+#include "support/qt_files.h"
 
 namespace {
 
@@ -36,17 +37,8 @@ public:
     std::vector<int> styles;
 };
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using support::readAll;
+using support::writeFile;
 
 // A settings file with comments, odd spacing and sections of other forms:
 // all of it must survive a close byte for byte.

@@ -22,6 +22,7 @@
 #include "shell/secrets.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
+#include "support/qt_files.h"
 
 namespace xbase {
 inline void PrintTo(const Decimal& d, std::ostream* os) { *os << d.toString(); }
@@ -64,10 +65,7 @@ std::unique_ptr<xbase::Table> openTable(const QString& dir, const QString& table
                               xbase::OpenOptions{true, true});
 }
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using support::readAll;
 
 // The key colour with its tolerance: every channel at most 16.
 bool transparent(QRgb c) { return qRed(c) <= 16 && qGreen(c) <= 16 && qBlue(c) <= 16; }

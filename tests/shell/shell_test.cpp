@@ -25,22 +25,14 @@
 #include "shell/main_window.h"
 #include "xbase/engine.h"
 #include "xbase/table.h"
+#include "support/qt_files.h"
 
 namespace {
 
 using shell::TForm1;
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using support::readAll;
+using support::writeFile;
 
 // A program folder of its own, a login that lets "MARIO" in, and message
 // boxes that answer from a script.
@@ -176,7 +168,7 @@ const Item kItems[] = {
     {"Utilità", "MenuAbilita", "Gestione Report", "Abilita la modifica dei tracciati di stampa", "Archivio1", "",
      true},
     {"Gestione Report", "MenuGesRep", "Gestione Tracciati", "Selezione dei tracciati di stampa", "DesignReport",
-     "MenuGesRepClick", false},
+     "MenuGesRepClick", true},
     {"Gestione Report", "MenuAbilDesRep", "Abilita Design Report", "Abilta la modifica dei tracciati di stampa", "",
      "MenuAbilDesRepClick", true},
     {"Utilità", "MenuZazoVez", "ZazoVez", "Elaboratore di testi", "ZazoVez", "MenuZazoVezClick", false},
