@@ -286,19 +286,24 @@ private:
     std::vector<QLineEdit*> editors_;
 };
 
+// Both grids: whole rows, one at a time, read-only, rows of one text line.
+static void setUpGridView(QTableView* v) {
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setWordWrap(false);
+    v->verticalHeader()->hide();
+    v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
+}
+
 // ---------------------------------------------------------------- TDBBrowse
 
 TDBBrowse::TDBBrowse(QWidget* parent, TDbfDataSet* ds)
     : QTableView(parent), model_(new TDbfBrowseModel(this)), header_(new FilterHeader(this)) {
     setHorizontalHeader(header_);
     setModel(model_);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setWordWrap(false);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    setUpGridView(this);
     header_->onEdited = [this] {
         QStringList now;
         for (int c = 0; c < header_->editorCount(); ++c) now << header_->editor(c)->text();
@@ -565,13 +570,7 @@ QVariant TArrayModel::headerData(int section, Qt::Orientation orientation, int r
 
 TArrayBrowse::TArrayBrowse(QWidget* parent) : QTableView(parent), model_(new TArrayModel(this)) {
     setModel(model_);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setWordWrap(false);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    setUpGridView(this);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { emit Change(this); });
 }
 
