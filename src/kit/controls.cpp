@@ -15,11 +15,6 @@ namespace kit {
 
 namespace {
 
-QString rtrim(const QString& s) {
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
-    return s.left(n);
-}
 
 // What the edits need to know of a picture; showing and reading numbers
 // is format.h's.
@@ -402,7 +397,7 @@ bool TEdit::sameValue(const QVariant& a, const QVariant& b) const {
     case Kind::Date: return a.isValid() == b.isValid() && a.toDate() == b.toDate();
     case Kind::Text: break;
     }
-    return a.isValid() == b.isValid() && rtrim(a.toString()) == rtrim(b.toString());
+    return a.isValid() == b.isValid() && TrimRight(a.toString()) == TrimRight(b.toString());
 }
 
 void TEdit::keyPressEvent(QKeyEvent* e) {
@@ -485,10 +480,10 @@ void TComboBox::setValue(const QString& text) {
 }
 
 void TComboBox::showValue(const QVariant& v) {
-    QString t = rtrim(v.toString());
+    QString t = TrimRight(v.toString());
     int i = -1;
     for (int k = 0; k < count() && i < 0; ++k)
-        if (rtrim(itemText(k)) == t) i = k;
+        if (TrimRight(itemText(k)) == t) i = k;
     setCurrentIndex(i);
     if (i < 0 && QComboBox::isEditable()) setEditText(t);
 }
@@ -505,7 +500,7 @@ void TComboBox::applyEditable(bool on) {
 }
 
 bool TComboBox::sameValue(const QVariant& a, const QVariant& b) const {
-    return a.isValid() == b.isValid() && rtrim(a.toString()) == rtrim(b.toString());
+    return a.isValid() == b.isValid() && TrimRight(a.toString()) == TrimRight(b.toString());
 }
 
 // --- TMemo -------------------------------------------------------------------
@@ -528,7 +523,7 @@ void TMemo::showValue(const QVariant& v) {
 }
 
 bool TMemo::sameValue(const QVariant& a, const QVariant& b) const {
-    return a.isValid() == b.isValid() && toShownLines(rtrim(a.toString())) == toShownLines(rtrim(b.toString()));
+    return a.isValid() == b.isValid() && toShownLines(TrimRight(a.toString())) == toShownLines(TrimRight(b.toString()));
 }
 
 // --- TButton -------------------------------------------------------------------

@@ -7,6 +7,12 @@
 
 namespace kit {
 
+QString TrimRight(const QString& s) {
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
+    return s.left(n);
+}
+
 namespace {
 
 struct Picture {

@@ -30,6 +30,9 @@
 
 namespace kit {
 
+// The text without its trailing blanks (fields are stored padded).
+QString TrimRight(const QString& s);
+
 QString Transform(const xbase::Decimal& value, const QString& picture);
 inline QString Transform(long long value, const QString& picture) {
     return Transform(xbase::Decimal(value), picture);

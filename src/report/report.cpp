@@ -152,16 +152,20 @@ int Report::addPage(const QString& paper, bool landscape) {
     return static_cast<int>(tmpl_.pages.size()) - 1;
 }
 
+ReportObject* Report::addOverlay(int page, ReportObject o) {
+    auto& overlay = tmpl_.pages[static_cast<size_t>(page)].overlay;
+    overlay.push_back(std::move(o));
+    invalidate();
+    return &overlay.back();
+}
+
 ReportObject* Report::addText(int page, const QRectF& mm, const QString& text) {
     if (page < 0 || page >= static_cast<int>(tmpl_.pages.size())) return nullptr;
     ReportObject o;
     o.kind = ObjectKind::Text;
     o.rect = mm;
     o.text = text;
-    auto& overlay = tmpl_.pages[static_cast<size_t>(page)].overlay;
-    overlay.push_back(std::move(o));
-    invalidate();
-    return &overlay.back();
+    return addOverlay(page, std::move(o));
 }
 
 ReportObject* Report::addPicture(int page, const QRectF& mm, const QString& file) {
@@ -170,10 +174,7 @@ ReportObject* Report::addPicture(int page, const QRectF& mm, const QString& file
     o.kind = ObjectKind::Picture;
     o.rect = mm;
     o.file = file;
-    auto& overlay = tmpl_.pages[static_cast<size_t>(page)].overlay;
-    overlay.push_back(std::move(o));
-    invalidate();
-    return &overlay.back();
+    return addOverlay(page, std::move(o));
 }
 
 ReportObject* Report::findObject(const QString& name) {

@@ -156,6 +156,7 @@ signals:
     void afterPrint();
 
 private:
+    ReportObject* addOverlay(int page, ReportObject o);  // page already checked
     bool loaded(const QByteArray& data, const QString& file);
     bool ensurePrepared();
     bool fail(const QString& message);

@@ -10,6 +10,7 @@
 #include <QStyle>
 
 #include "common/globals.h"
+#include "kit/format.h"
 #include "kit/controls.h"
 #include "kit/dataset.h"
 #include "kit/messages.h"
@@ -22,13 +23,10 @@
 
 namespace shell {
 
+using kit::TrimRight;
+
 namespace {
 
-QString rtrimmed(const QString& s) {
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
-    return s.left(n);
-}
 
 const QString kPicture = QStringLiteral("Resource/login.bmp");
 
@@ -155,7 +153,7 @@ bool Login::seekOperator(const QString& name) {
 }
 
 bool Login::ComboBox1Exit(QObject*) {
-    const QString name = rtrimmed(oComboBox1->currentText());
+    const QString name = TrimRight(oComboBox1->currentText());
     if (seekOperator(name)) {
         accepted_ = true;
         administrator_ = false;

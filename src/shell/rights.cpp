@@ -4,9 +4,12 @@
 #include <functional>
 
 #include "kit/dataset.h"
+#include "kit/format.h"
 #include "shell/menuhost.h"
 
 namespace shell {
+
+using kit::TrimRight;
 
 namespace {
 
@@ -32,12 +35,6 @@ constexpr MenuRight kRights[] = {
 };
 
 constexpr int kGroups = 8;
-
-QString rtrimmed(const QString& s) {
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
-    return s.left(n);
-}
 
 void setMember(MenuHost& host, const char* member, bool enabled) {
     if (QAction* a = host.menuMember(QString::fromLatin1(member))) a->setEnabled(enabled);
@@ -71,7 +68,7 @@ void ABILITAZIONI(MenuHost& host, kit::TDbfDataSet* operAbil, const QString& ope
         setGovernedItems(host, false);
         return;
     }
-    const QString name = rtrimmed(operatorName);
+    const QString name = TrimRight(operatorName);
     if (name.isEmpty()) return;
     const int width = operAbil->table()->structure()[field].width;
     if (name.size() > width) return;
