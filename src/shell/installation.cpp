@@ -20,6 +20,7 @@
 #include "kit/paths.h"
 #include "kit/settings.h"
 #include "shell/icons.h"
+#include "xbase/text.h"
 #include "xbase/error.h"
 #include "xbase/path.h"
 #include "xbase/table.h"
@@ -404,13 +405,15 @@ const CatalogueTable* Catalogue::find(const QString& table) const {
     return nullptr;
 }
 
-std::optional<Catalogue> readCatalogue(const QString& path, QString* error) {
-    QString dummy;
-    if (!error) error = &dummy;
+namespace {
+
+// One catalogue file's tables into `cat`; its "include" list names further
+// files, relative to it, so that each subsystem keeps its tables in a file of its own.
+bool readCatalogueFile(const QString& path, Catalogue& cat, int depth, QString* error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("Impossibile leggere il catalogo delle tabelle %1").arg(path);
-        return std::nullopt;
+        return false;
     }
     QJsonParseError pe{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
@@ -418,9 +421,8 @@ std::optional<Catalogue> readCatalogue(const QString& path, QString* error) {
         *error = QStringLiteral("Catalogo delle tabelle %1 non valido: %2 (carattere %3)")
                      .arg(path, pe.error != QJsonParseError::NoError ? pe.errorString() : QStringLiteral("manca l'elenco \"tables\""))
                      .arg(pe.offset);
-        return std::nullopt;
+        return false;
     }
-    Catalogue cat;
     for (const QJsonValue& v : doc.object().value(u"tables").toArray()) {
         const QJsonObject o = v.toObject();
         CatalogueTable t;
@@ -429,7 +431,7 @@ std::optional<Catalogue> readCatalogue(const QString& path, QString* error) {
         auto fail = [&](const QString& reason) {
             *error = QStringLiteral("Catalogo delle tabelle %1, tabella %2: %3")
                          .arg(path, t.table.isEmpty() ? QStringLiteral("senza nome") : t.table, reason);
-            return std::nullopt;
+            return false;
         };
         if (t.table.isEmpty() || !t.table.contains(QLatin1Char('/')) || QDir::isAbsolutePath(t.table) ||
             t.table.contains(QStringLiteral("..")))
@@ -440,6 +442,87 @@ std::optional<Catalogue> readCatalogue(const QString& path, QString* error) {
         if (!readRows(o, s, t.rows, &why)) return fail(why);
         cat.tables.push_back(std::move(t));
     }
+    const QDir base = QFileInfo(path).absoluteDir();
+    for (const QJsonValue& v : doc.object().value(u"reports").toArray()) {
+        const QJsonObject o = v.toObject();
+        CatalogueReport r{o.value(u"key").toString(), o.value(u"file").toString()};
+        if (r.key.isEmpty() || r.file.isEmpty() || r.file.contains(QLatin1Char('/')) || r.file.contains(QLatin1Char('\\'))) {
+            *error = QStringLiteral("Catalogo delle tabelle %1: report senza chiave o file").arg(path);
+            return false;
+        }
+        for (const CatalogueReport& other : cat.reports)
+            if (other.key.compare(r.key, Qt::CaseInsensitive) == 0) {
+                *error = QStringLiteral("Catalogo delle tabelle %1: report %2 elencato due volte").arg(path, r.key);
+                return false;
+            }
+        if (!QFileInfo::exists(base.filePath(QStringLiteral("Report/") + r.file))) {
+            *error = QStringLiteral("Catalogo delle tabelle %1: manca il tracciato Report/%2").arg(path, r.file);
+            return false;
+        }
+        cat.reports.push_back(std::move(r));
+    }
+    for (const QJsonValue& inc : doc.object().value(u"include").toArray()) {
+        const QString name = inc.toString();
+        if (name.isEmpty() || QDir::isAbsolutePath(name) || name.contains(QStringLiteral("..")) || depth > 4) {
+            *error = QStringLiteral("Catalogo delle tabelle %1: inclusione non valida \"%2\"").arg(path, name);
+            return false;
+        }
+        if (!readCatalogueFile(base.filePath(name), cat, depth + 1, error)) return false;
+    }
+    return true;
+}
+
+// Each shipped template as a file under Report/ and a row of the registry,
+// both only when missing, so that a template the user changed is kept.
+QString installReports(const QString& programFolder, const QString& sourceDir,
+                       const std::vector<CatalogueReport>& reports, InstallReport& report) {
+    const QString registry = kit::ResolvePath(programFolder, QStringLiteral("Report/Reports.dbf"));
+    try {
+        auto table = xbase::Table::open(native(registry), xbase::OpenOptions{false, false});
+        const int keyField = table->structure().indexOf("NOME_REP");
+        if (keyField < 0) return QStringLiteral("Report/Reports.dbf non ha il campo NOME_REP");
+        int files = 0, rows = 0;
+        for (const CatalogueReport& r : reports) {
+            QFile src(sourceDir + QStringLiteral("/Report/") + r.file);
+            if (!src.open(QIODevice::ReadOnly)) return QStringLiteral("Impossibile leggere il tracciato %1").arg(r.file);
+            const QByteArray bytes = src.readAll();
+            const QString rel = QStringLiteral("Report/") + r.file;
+            const QString dest = kit::ResolvePath(programFolder, rel);
+            if (!QFileInfo::exists(dest)) {
+                if (!writeFile(dest, bytes)) return QStringLiteral("Impossibile scrivere %1").arg(rel);
+                ++files;
+            }
+            bool present = false;
+            const std::string key = kit::toTable(r.key);
+            for (table->goTop(); !table->eof(); table->skip())
+                if (xbase::trimRight(table->text(keyField)) == key) {
+                    present = true;
+                    break;
+                }
+            if (present) continue;
+            xbase::Record rec = table->blankRecord();
+            rec.set("NOME_REP", key);
+            rec.set("FILE_FR3", kit::toTable(r.file));
+            // The memo holds text in the tables' encoding, as the registry form writes it.
+            rec.set("STRUT_REP", kit::toTable(QString::fromUtf8(bytes)));
+            if (table->append(rec) == 0) return QStringLiteral("Impossibile registrare il report %1").arg(r.key);
+            ++rows;
+        }
+        if (files) report.done << QStringLiteral("Copiati %1 tracciati di stampa in Report").arg(files);
+        if (rows) report.done << QStringLiteral("Registrati %1 report in Report/Reports.dbf").arg(rows);
+    } catch (const xbase::Error& e) {
+        return QStringLiteral("Registro dei report: %1").arg(fromEngine(e));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<Catalogue> readCatalogue(const QString& path, QString* error) {
+    QString dummy;
+    if (!error) error = &dummy;
+    Catalogue cat;
+    if (!readCatalogueFile(path, cat, 0, error)) return std::nullopt;
     return cat;
 }
 
@@ -558,6 +641,12 @@ InstallReport layOutInstallation(const QString& dirArg, const QString& catalogue
             else
                 report.done << QStringLiteral("Copiato il file della lingua %1").arg(rel);
         }
+    }
+
+    // Report templates: the file under Report/ and the registry row, each only when missing.
+    if (!cat->reports.empty()) {
+        const QString failed = installReports(programFolder, QFileInfo(cataloguePath).absolutePath(), cat->reports, report);
+        if (!failed.isEmpty()) return stop(failed);
     }
 
     // Window shapes.

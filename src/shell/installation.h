@@ -23,8 +23,16 @@ struct CatalogueTable {
     std::vector<QJsonObject> rows;  // the table's row defaults already merged in
 };
 
+// A report template the installation ships: the file under Report/ and its row
+// in the registry (key NOME_REP, file FILE_FR3, the template text in STRUT_REP).
+struct CatalogueReport {
+    QString key;
+    QString file;
+};
+
 struct Catalogue {
     std::vector<CatalogueTable> tables;
+    std::vector<CatalogueReport> reports;
     const CatalogueTable* find(const QString& table) const;  // any letter case
 };
 

@@ -1,0 +1,1 @@
+#include "warehouse/stock.h"
