@@ -3,7 +3,9 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 #include "kit/format.h"
@@ -66,7 +68,19 @@ void TDbfBrowseModel::setDataSet(TDbfDataSet* ds) {
     dataSet_ = ds;
     if (ds) {
         connections_.push_back(connect(ds, &TDbfDataSet::structureChanged, this, &TDbfBrowseModel::reload));
-        connections_.push_back(connect(ds, &TDbfDataSet::recordsChanged, this, &TDbfBrowseModel::reload));
+        connections_.push_back(connect(ds, &TDbfDataSet::recordsChanged, this, [this] {
+            // A cell being stored: its editor is still open, so the rows are mapped again just after.
+            if (!storing_) return reload();
+            if (reloadQueued_) return;
+            reloadQueued_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    reloadQueued_ = false;
+                    reload();
+                },
+                Qt::QueuedConnection);
+        }));
         connections_.push_back(connect(ds, &TDbfDataSet::dataChanged, this, [this] {
             stateRow_ = -1;
             if (!recnos_.empty() && !columns_.empty())
@@ -182,6 +196,14 @@ QVariant TDbfBrowseModel::data(const QModelIndex& index, int role) const {
                 QVariant v = col.value ? col.value(rec) : dataSet_->GetAt(rec, fieldIndex_[c]);
                 return BrowseText(v, col.picture, decimals_[c]);
             }
+            case Qt::EditRole: {
+                // What the cell's editor starts from: the field's value as it is typed.
+                if (columns_[c].value || fieldIndex_[c] < 0) return {};
+                const QVariant v = dataSet_->GetAt(rec, fieldIndex_[c]);
+                if (dataSet_->table()->structure()[fieldIndex_[c]].type == 'M')
+                    return v.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                return BrowseText(v, {}, decimals_[c]);
+            }
             case Qt::TextAlignmentRole:
                 return QVariant::fromValue(Qt::AlignVCenter | (numeric_[c] ? Qt::AlignRight : Qt::AlignLeft));
             case Qt::BackgroundRole: {
@@ -201,6 +223,74 @@ QVariant TDbfBrowseModel::data(const QModelIndex& index, int role) const {
         qWarning().noquote() << "griglia:" << e.what();
         return {};
     }
+}
+
+void TDbfBrowseModel::setColumnEditable(int column, bool on) {
+    if (column < 0) return;
+    if (static_cast<size_t>(column) >= editable_.size()) editable_.resize(static_cast<size_t>(column) + 1, false);
+    editable_[static_cast<size_t>(column)] = on;
+}
+
+bool TDbfBrowseModel::columnEditable(int column) const {
+    return column >= 0 && static_cast<size_t>(column) < editable_.size() && editable_[static_cast<size_t>(column)] &&
+           fieldOf(column) >= 0;
+}
+
+Qt::ItemFlags TDbfBrowseModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && columnEditable(index.column())) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TDbfBrowseModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || !columnEditable(index.column())) return false;
+    xbase::Table* t = dataSet_ ? dataSet_->table() : nullptr;
+    if (!t || dataSet_->state() != DataSetState::Browse) return false;
+    const uint32_t rec = recnoAt(index.row());
+    const int fi = fieldOf(index.column());
+    if (!rec || fi < 0) return false;
+    const xbase::Field& f = t->structure()[fi];
+    const QString typed = value.toString();
+    auto refuse = [&] {
+        MSGALERT(QStringLiteral("Valore non valido nella colonna %1: %2")
+                     .arg(columns_[static_cast<size_t>(index.column())].header, typed));
+        return false;
+    };
+    QVariant v;
+    switch (f.valueType()) {
+        case xbase::Type::Text:
+            v = f.type == 'M' ? QString(typed).replace(QStringLiteral("\n"), QStringLiteral("\r\n")) : typed;
+            break;
+        case xbase::Type::Number: {
+            auto d = ParseNumber(typed);
+            if (!d) return refuse();
+            v = QVariant::fromValue(*d);
+            break;
+        }
+        case xbase::Type::Date: {
+            QDate d;
+            if (!typed.trimmed().isEmpty()) {
+                d = ParseDate(typed.trimmed());
+                if (!d.isValid()) return refuse();
+            }
+            v = d;
+            break;
+        }
+        case xbase::Type::Logical: {
+            auto b = parseLogical(typed);
+            if (!b) return refuse();
+            v = *b;
+            break;
+        }
+    }
+    if (dataSet_->GetAt(rec, fi) == v) return true;  // nothing changed: no lock, no write
+    if (dataSet_->RecNo() != rec && !dataSet_->GoTo(rec)) return false;
+    if (!dataSet_->Lock()) return false;  // the kit's alert has been shown
+    storing_ = true;
+    const bool stored = dataSet_->Put(fromTable(f.name), v);
+    dataSet_->Unlock();
+    storing_ = false;
+    return stored;
 }
 
 QVariant TDbfBrowseModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -297,6 +387,63 @@ static void setUpGridView(QTableView* v) {
     v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
 }
 
+// ---------------------------------------------------------------- in-place editing
+
+// The editors of a grid's cells: a line as wide as a text field, a
+// multi-line editor for memos; tells the grid when an edit begins and ends.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(TDBBrowse* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const xbase::Field* f = field(index);
+        QWidget* editor = nullptr;
+        if (f && f->type == 'M') {
+            editor = new QPlainTextEdit(parent);
+        } else {
+            editor = QStyledItemDelegate::createEditor(parent, option, index);
+            if (auto* line = qobject_cast<QLineEdit*>(editor); line && f) {
+                if (f->type == 'C') line->setMaxLength(f->width);
+                if (f->valueType() == xbase::Type::Number) line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
+        }
+        grid_->editingColumn_ = index.column();
+        emit grid_->CellEditStart(grid_, index.column());
+        return editor;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
+            memo->setPlainText(index.data(Qt::EditRole).toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
+            model->setData(index, memo->toPlainText(), Qt::EditRole);
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        if (qobject_cast<QPlainTextEdit*>(editor)) editor->resize(editor->width(), std::max(editor->height(), 80));
+    }
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        QStyledItemDelegate::destroyEditor(editor, index);
+        const int column = grid_->editingColumn_;
+        if (column < 0) return;
+        grid_->editingColumn_ = -1;
+        emit grid_->CellEditEnd(grid_, column);
+    }
+
+private:
+    const xbase::Field* field(const QModelIndex& index) const {
+        TDbfDataSet* ds = grid_->dataSet();
+        const int fi = grid_->browseModel()->fieldOf(index.column());
+        return ds && ds->table() && fi >= 0 ? &ds->table()->structure()[fi] : nullptr;
+    }
+    TDBBrowse* grid_;
+};
+
 // ---------------------------------------------------------------- TDBBrowse
 
 TDBBrowse::TDBBrowse(QWidget* parent, TDbfDataSet* ds)
@@ -304,6 +451,7 @@ TDBBrowse::TDBBrowse(QWidget* parent, TDbfDataSet* ds)
     setHorizontalHeader(header_);
     setModel(model_);
     setUpGridView(this);
+    setItemDelegate(new CellDelegate(this));
     header_->onEdited = [this] {
         QStringList now;
         for (int c = 0; c < header_->editorCount(); ++c) now << header_->editor(c)->text();
@@ -319,7 +467,30 @@ TDBBrowse::TDBBrowse(QWidget* parent, TDbfDataSet* ds)
     });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now) { rowChosen(now.isValid() ? now.row() : -1); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
+        if (now.isValid()) lastColumn_ = now.column();
+    });
     setDataSet(ds);
+}
+
+void TDBBrowse::SetColumnEditable(int column, bool on) {
+    model_->setColumnEditable(column, on);
+    bool any = false;
+    for (int c = 0; c < model_->columnCount(); ++c) any = any || model_->columnEditable(c);
+    setEditTriggers(any ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                        : QAbstractItemView::NoEditTriggers);
+}
+
+bool TDBBrowse::EditCell(int column) {
+    const int row = CurrentRow();
+    const int col = column >= 0 ? column : (currentIndex().isValid() ? currentIndex().column() : lastColumn_);
+    if (row < 0 || !model_->columnEditable(col)) return false;
+    const QModelIndex at = model_->index(row, col);
+    selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(at);
+    setFocus(Qt::OtherFocusReason);
+    edit(at);
+    return editingColumn_ == col;
 }
 
 void TDBBrowse::setDataSet(TDbfDataSet* ds) {
@@ -329,12 +500,18 @@ void TDBBrowse::setDataSet(TDbfDataSet* ds) {
 }
 
 int TDBBrowse::AddColumn(const QString& header, const QString& field, const QString& picture, int width) {
-    return model_->addColumn({header, field, picture, width, {}});
+    const int c = model_->addColumn({header, field, picture, width, {}});
+    header_->setColumns(model_->columnCount());
+    fitColumns();  // a column added after the data set was given gets its width too
+    return c;
 }
 
 int TDBBrowse::AddColumn(const QString& header, std::function<QVariant(uint32_t)> value, const QString& picture,
                          int width) {
-    return model_->addColumn({header, {}, picture, width, std::move(value)});
+    const int c = model_->addColumn({header, {}, picture, width, std::move(value)});
+    header_->setColumns(model_->columnCount());
+    fitColumns();
+    return c;
 }
 
 void TDBBrowse::fitColumns() {
@@ -480,8 +657,8 @@ void TDBBrowse::followDataSet() {
         selectionModel()->clearCurrentIndex();
         clearSelection();
     } else {
-        const int col = std::max(0, currentIndex().column());
-        QModelIndex at = model_->index(row, col);
+        const int col = currentIndex().isValid() ? currentIndex().column() : lastColumn_;
+        QModelIndex at = model_->index(row, std::clamp(col, 0, std::max(0, model_->columnCount() - 1)));
         selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(at);
     }

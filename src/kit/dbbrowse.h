@@ -52,6 +52,15 @@ public:
 
     void setRowState(std::function<RowState(uint32_t recno)> fn);
 
+    // In-place editing: what is typed in a cell of an editable column is
+    // written into its field at once, under the record's lock (refused: the
+    // kit's lock alert, nothing stored). Not while the data set is editing
+    // or adding through a form.
+    void setColumnEditable(int column, bool on);
+    bool columnEditable(int column) const;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -75,6 +84,9 @@ private:
     std::vector<int> fieldIndex_;
     std::vector<int> decimals_;
     std::vector<bool> numeric_;
+    std::vector<bool> editable_;
+    bool storing_ = false;  // a cell's value is being written
+    bool reloadQueued_ = false;
     std::function<RowState(uint32_t)> rowState_;
     mutable int stateRow_ = -1;  // the row last judged, and its state
     mutable RowState state_ = RowState::Normal;
@@ -100,6 +112,13 @@ public:
                   const QString& picture = {}, int width = 0);
     void setRowState(std::function<RowState(uint32_t recno)> fn) { model_->setRowState(std::move(fn)); }
 
+    // In-place editing of a column's cells (double click or F2 starts it).
+    void SetColumnEditable(int column, bool on = true);
+    // Starts editing the current record's cell of `column` (the current
+    // column when -1); false when that cell cannot be edited.
+    bool EditCell(int column = -1);
+    bool IsEditingCell() const { return editingColumn_ >= 0; }
+
     // The filter bar: one edit per column above the rows. What the user types
     // is applied when the edit is left or Enter is pressed.
     void setFilterBar(bool on);
@@ -123,8 +142,12 @@ public:
 
 signals:
     void Change(kit::TDBBrowse* sender);
+    // A cell's in-place edit began / ended (stored or abandoned).
+    void CellEditStart(kit::TDBBrowse* sender, int column);
+    void CellEditEnd(kit::TDBBrowse* sender, int column);
 
 private:
+    friend class CellDelegate;
     void followDataSet();
     void rowChosen(int row);
     void showSortIndicator();
@@ -136,6 +159,8 @@ private:
     bool syncing_ = false;
     bool inChange_ = false;
     int lastRow_ = -2;
+    int lastColumn_ = 0;      // kept across the reload that follows a stored cell
+    int editingColumn_ = -1;  // the column of the cell being edited, -1 when none
     QString ownOrderField_;  // the field the grid's own order is on
     QStringList applied_;    // the bar texts last applied
 };

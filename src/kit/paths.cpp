@@ -46,4 +46,14 @@ QString ResolvePath(const QString& base, const QString& relative) {
 
 QString ResolvePath(const QString& relative) { return ResolvePath(CPATH(), relative); }
 
+QString WithoutDrive(const QString& path) {
+    if (path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter()) return path.mid(2);
+    return path;
+}
+
+QString StoredFilePath(const QString& stored) {
+    if (stored.trimmed().isEmpty()) return {};
+    return ResolvePath(QStringLiteral("/"), WithoutDrive(stored.trimmed()));
+}
+
 }  // namespace kit

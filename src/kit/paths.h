@@ -20,4 +20,12 @@ QString ResolvePath(const QString& base, const QString& relative);
 // The same under CPATH.
 QString ResolvePath(const QString& relative);
 
+// A chosen file's path as pictures are stored: without the drive letter,
+// from the first separator ("D:\Foto\a.jpg" -> "\Foto\a.jpg"), so the data
+// stay valid when the installation is reached through another drive.
+QString WithoutDrive(const QString& path);
+// A stored path as a file of this workstation: from the root, found
+// whatever its letter case, backslashes read as separators.
+QString StoredFilePath(const QString& stored);
+
 }  // namespace kit

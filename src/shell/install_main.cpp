@@ -1,8 +1,14 @@
-// velmaris-install DIR [--admin-name NAME --admin-password PASSWORD] [--catalogue PATH]
-// Lays out an installation in DIR and stores the administrator's name and
-// password hashed. Missing options are asked on the terminal; without a
-// terminal the step fails. A run on an existing installation adds only what
-// is missing; its administrator is kept unless the options give a new one.
+// velmaris-install DIR [--admin-name NAME --admin-password PASSWORD]
+//                      [--register-name NAME --register-password PASSWORD]
+//                      [--delete-password PASSWORD] [--catalogue PATH]
+// Lays out an installation in DIR and stores its secrets hashed: the
+// administrator's name and password, the name and password that open the
+// operator register, and the confirmation password of the delete-all
+// utility. Missing administrator options are asked on the terminal; without
+// a terminal the step fails. The register and the delete-all password are
+// set only by their options: until then the register stays closed and
+// nothing can be deleted that way. A run on an existing installation adds
+// only what is missing; each secret is kept unless the options give a new one.
 
 #include <termios.h>
 #include <unistd.h>
@@ -29,7 +35,9 @@ void say(const QString& line) { std::cout << line.toStdString() << '\n'; }
 void complain(const QString& line) { std::cerr << line.toStdString() << '\n'; }
 
 const char* const kUsage =
-    "Uso: velmaris-install CARTELLA [--admin-name NOME --admin-password PASSWORD] [--catalogue FILE]";
+    "Uso: velmaris-install CARTELLA [--admin-name NOME --admin-password PASSWORD]\n"
+    "                       [--register-name NOME --register-password PASSWORD]\n"
+    "                       [--delete-password PASSWORD] [--catalogue FILE]";
 
 // One line from the terminal; without echo for passwords. nullopt at the end of input.
 std::optional<QString> ask(const QString& prompt, bool secret) {
@@ -66,14 +74,19 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
 
     QString dir, catalogue;
-    std::optional<QString> name, password;
+    std::optional<QString> name, password, registerName, registerPassword, deletePassword;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&]() -> std::optional<QString> {
             if (i + 1 >= args.size()) return std::nullopt;
             return args[++i];
         };
-        std::optional<QString>* target = a == u"--admin-name" ? &name : a == u"--admin-password" ? &password : nullptr;
+        std::optional<QString>* target = a == u"--admin-name"          ? &name
+                                         : a == u"--admin-password"    ? &password
+                                         : a == u"--register-name"     ? &registerName
+                                         : a == u"--register-password" ? &registerPassword
+                                         : a == u"--delete-password"   ? &deletePassword
+                                                                       : nullptr;
         if (target || a == u"--catalogue") {
             const std::optional<QString> v = value();
             if (!v) {
@@ -96,6 +109,25 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString absDir = QDir::cleanPath(QDir(dir).absolutePath());
+
+    // The register's gate comes as a pair; neither secret may be empty.
+    if (registerName.has_value() != registerPassword.has_value()) {
+        complain(QStringLiteral("Nome e password del registro operatori vanno indicati insieme: --register-name e "
+                                "--register-password. Installazione non eseguita."));
+        return 1;
+    }
+    if (registerName && registerName->trimmed().isEmpty()) {
+        complain(QStringLiteral("Il nome del registro operatori non può essere vuoto: installazione non eseguita."));
+        return 1;
+    }
+    if (registerPassword && registerPassword->isEmpty()) {
+        complain(QStringLiteral("La password del registro operatori non può essere vuota: installazione non eseguita."));
+        return 1;
+    }
+    if (deletePassword && deletePassword->isEmpty()) {
+        complain(QStringLiteral("La password di cancellazione archivi non può essere vuota: installazione non eseguita."));
+        return 1;
+    }
 
     // The administrator is settled before anything is written, so that a
     // refused name or password leaves the folder untouched.
@@ -152,6 +184,31 @@ int main(int argc, char** argv) {
         }
         say(QStringLiteral("Amministratore impostato (nome e password conservati non in chiaro in %1)")
                 .arg(QFileInfo(shell::installSecretsPath(absDir + QLatin1Char('/'))).fileName()));
+    }
+    const QString folder = absDir + QLatin1Char('/');
+    const QString secretsFile = QFileInfo(shell::installSecretsPath(folder)).fileName();
+    if (registerName) {
+        if (!shell::writeRegisterSecrets(folder, *registerName, *registerPassword)) {
+            complain(QStringLiteral("Impossibile scrivere %1: accesso al registro operatori non impostato.")
+                         .arg(shell::installSecretsPath(folder)));
+            return 1;
+        }
+        say(QStringLiteral("Accesso al registro operatori impostato (nome e password conservati non in chiaro in %1)")
+                .arg(secretsFile));
+    } else if (!shell::hasRegisterSecrets(folder)) {
+        say(QStringLiteral("Nota: accesso al registro operatori non impostato, il registro resta chiuso "
+                           "(impostarlo con --register-name e --register-password)"));
+    }
+    if (deletePassword) {
+        if (!shell::writeDeleteAllSecret(folder, *deletePassword)) {
+            complain(QStringLiteral("Impossibile scrivere %1: password di cancellazione archivi non impostata.")
+                         .arg(shell::installSecretsPath(folder)));
+            return 1;
+        }
+        say(QStringLiteral("Password di cancellazione archivi impostata (conservata non in chiaro in %1)").arg(secretsFile));
+    } else if (!shell::hasDeleteAllSecret(folder)) {
+        say(QStringLiteral("Nota: password di cancellazione archivi non impostata, la cancellazione resta bloccata "
+                           "(impostarla con --delete-password)"));
     }
     say(QStringLiteral("Installazione completata in %1").arg(absDir));
     return 0;

@@ -409,7 +409,8 @@ namespace {
 
 // One catalogue file's tables into `cat`; its "include" list names further
 // files, relative to it, so that each subsystem keeps its tables in a file of its own.
-bool readCatalogueFile(const QString& path, Catalogue& cat, int depth, QString* error) {
+// Templates are found under Report/ beside the top catalogue file (`root`).
+bool readCatalogueFile(const QString& path, const QDir& root, Catalogue& cat, int depth, QString* error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("Impossibile leggere il catalogo delle tabelle %1").arg(path);
@@ -455,7 +456,7 @@ bool readCatalogueFile(const QString& path, Catalogue& cat, int depth, QString* 
                 *error = QStringLiteral("Catalogo delle tabelle %1: report %2 elencato due volte").arg(path, r.key);
                 return false;
             }
-        if (!QFileInfo::exists(base.filePath(QStringLiteral("Report/") + r.file))) {
+        if (!QFileInfo::exists(root.filePath(QStringLiteral("Report/") + r.file))) {
             *error = QStringLiteral("Catalogo delle tabelle %1: manca il tracciato Report/%2").arg(path, r.file);
             return false;
         }
@@ -467,7 +468,7 @@ bool readCatalogueFile(const QString& path, Catalogue& cat, int depth, QString* 
             *error = QStringLiteral("Catalogo delle tabelle %1: inclusione non valida \"%2\"").arg(path, name);
             return false;
         }
-        if (!readCatalogueFile(base.filePath(name), cat, depth + 1, error)) return false;
+        if (!readCatalogueFile(base.filePath(name), root, cat, depth + 1, error)) return false;
     }
     return true;
 }
@@ -522,7 +523,7 @@ std::optional<Catalogue> readCatalogue(const QString& path, QString* error) {
     QString dummy;
     if (!error) error = &dummy;
     Catalogue cat;
-    if (!readCatalogueFile(path, cat, 0, error)) return std::nullopt;
+    if (!readCatalogueFile(path, QFileInfo(path).absoluteDir(), cat, 0, error)) return std::nullopt;
     return cat;
 }
 

@@ -19,6 +19,8 @@ const QString kFile = QStringLiteral("Installazione.ini");
 const QString kAdmin = QStringLiteral("AMMINISTRATORE");
 const QString kName = QStringLiteral("NOME");
 const QString kPassword = QStringLiteral("PASSWORD");
+const QString kRegister = QStringLiteral("OPERATORI");
+const QString kDeleteAll = QStringLiteral("CANCELLAZIONE");
 
 // Wipes a buffer that held a secret before it goes back to the heap.
 void wipe(std::string& s) {
@@ -47,8 +49,17 @@ bool sameBytes(const std::string& a, const char* b) {
     return diff == 0;
 }
 
-QString storedValue(const QString& programFolder, const QString& key) {
-    return kit::TIni(installSecretsPath(programFolder)).ReadString(kAdmin, key);
+QString storedValue(const QString& programFolder, const QString& section, const QString& key) {
+    return kit::TIni(installSecretsPath(programFolder)).ReadString(section, key);
+}
+
+QString storedValue(const QString& programFolder, const QString& key) { return storedValue(programFolder, kAdmin, key); }
+
+// An exact secret: the typed text, whole, against the stored hash.
+bool exactMatches(const QString& section, const QString& key, const QString& typed) {
+    if (typed.isEmpty()) return false;
+    const QString stored = storedValue(kit::CPATH(), section, key);
+    return !stored.isEmpty() && verifySecret(typed, stored);
 }
 
 }  // namespace
@@ -123,6 +134,37 @@ bool writeAdminSecrets(const QString& programFolder, const QString& name, const 
     if (nameHash.isEmpty() || passwordHash.isEmpty()) return false;
     kit::TIni ini(installSecretsPath(programFolder));
     return ini.WriteString(kAdmin, kName, nameHash) && ini.WriteString(kAdmin, kPassword, passwordHash);
+}
+
+bool registerNameMatches(const QString& typed) { return exactMatches(kRegister, kName, typed); }
+
+bool registerPasswordMatches(const QString& typed) { return exactMatches(kRegister, kPassword, typed); }
+
+bool hasRegisterSecrets(const QString& programFolder) {
+    return !storedValue(programFolder, kRegister, kName).isEmpty() &&
+           !storedValue(programFolder, kRegister, kPassword).isEmpty();
+}
+
+bool writeRegisterSecrets(const QString& programFolder, const QString& name, const QString& password) {
+    if (name.trimmed().isEmpty() || password.isEmpty()) return false;
+    const QString nameHash = hashSecret(name);
+    const QString passwordHash = hashSecret(password);
+    if (nameHash.isEmpty() || passwordHash.isEmpty()) return false;
+    kit::TIni ini(installSecretsPath(programFolder));
+    return ini.WriteString(kRegister, kName, nameHash) && ini.WriteString(kRegister, kPassword, passwordHash);
+}
+
+bool deleteAllPasswordMatches(const QString& typed) { return exactMatches(kDeleteAll, kPassword, typed); }
+
+bool hasDeleteAllSecret(const QString& programFolder) {
+    return !storedValue(programFolder, kDeleteAll, kPassword).isEmpty();
+}
+
+bool writeDeleteAllSecret(const QString& programFolder, const QString& password) {
+    if (password.isEmpty()) return false;
+    const QString hash = hashSecret(password);
+    if (hash.isEmpty()) return false;
+    return kit::TIni(installSecretsPath(programFolder)).WriteString(kDeleteAll, kPassword, hash);
 }
 
 }  // namespace shell

@@ -1,15 +1,22 @@
 #pragma once
-// The installation's own secrets (the built-in administrator login, and later
-// the operator-register gate and the delete-all confirmation), kept hashed in
-// an installation settings file that the installation step writes. The
-// source holds no default for any of them.
+// The installation's own secrets (the built-in administrator login, the
+// operator-register gate and the delete-all confirmation), kept hashed in an
+// installation settings file that the installation step writes. The source
+// holds no default for any of them.
 //
 // The file is Installazione.ini in the program folder:
 //   [AMMINISTRATORE]
 //   NOME=<hash of the name, upper-cased>
 //   PASSWORD=<hash of the password, upper-cased>
+//   [OPERATORI]
+//   NOME=<hash of the register administrator's name, as typed>
+//   PASSWORD=<hash of the register password, as typed>
+//   [CANCELLAZIONE]
+//   PASSWORD=<hash of the delete-all confirmation password, as typed>
 // Upper-casing before hashing is what lets the login compare both without
-// regard to case. Nothing here ever logs or prints a secret.
+// regard to case; the gate and the confirmation are exact. Every match is of
+// the whole text: a part of a secret, or a secret with more after it, is
+// refused. Nothing here ever logs or prints a secret.
 
 #include <QString>
 
@@ -45,5 +52,19 @@ bool hasAdminSecrets(const QString& programFolder);
 // Written by the installation step; false when a value is empty or the file
 // cannot be written.
 bool writeAdminSecrets(const QString& programFolder, const QString& name, const QString& password);
+
+// Operator-register gate: name and password exact, letter case and blanks
+// included. False when the installation set no gate, and for empty text.
+// Writing refuses a blank name and an empty password.
+bool registerNameMatches(const QString& typed);
+bool registerPasswordMatches(const QString& typed);
+bool hasRegisterSecrets(const QString& programFolder);
+bool writeRegisterSecrets(const QString& programFolder, const QString& name, const QString& password);
+
+// Delete-all confirmation password: exact, as the gate. False when the
+// installation set none, and for empty text.
+bool deleteAllPasswordMatches(const QString& typed);
+bool hasDeleteAllSecret(const QString& programFolder);
+bool writeDeleteAllSecret(const QString& programFolder, const QString& password);
 
 }  // namespace shell

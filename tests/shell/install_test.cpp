@@ -113,7 +113,9 @@ TEST_F(Installed, EveryCatalogueTableOpensWithItsStructureAndStartingRows) {
             EXPECT_EQ(have[i].width, want[i].width) << want[i].name;
             EXPECT_EQ(have[i].decimals, want[i].decimals) << want[i].name;
         }
-        EXPECT_EQ(table->recordCount(), t.rows.size());
+        // The registry also holds one row per shipped template.
+        const size_t shipped = t.table == QStringLiteral("Report/Reports.dbf") ? cat->reports.size() : 0;
+        EXPECT_EQ(table->recordCount(), t.rows.size() + shipped);
     }
 }
 

@@ -1,0 +1,225 @@
+#include "masterdata/service_form.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "kit/controls.h"
+#include "kit/dataset.h"
+#include "kit/messages.h"
+
+namespace masterdata {
+
+namespace {
+
+const QString kNDdt = QStringLiteral("P_N_DDT");
+const QString kNDli = QStringLiteral("P_N_DLI");
+
+QLabel* boldLabel(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+// One "label : field" row of a group box.
+template <class Edit>
+Edit* row(QGroupBox* group, QGridLayout* grid, const QString& label, Edit* edit, int chars) {
+    const int r = grid->rowCount();
+    grid->addWidget(boldLabel(label, group), r, 0);
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (chars + 2) + 12);
+    grid->addWidget(edit, r, 1, Qt::AlignLeft);
+    return edit;
+}
+
+}  // namespace
+
+ArchivioServizio::ArchivioServizio(QWidget* owner) : kit::TForm(owner) {
+    setObjectName(QStringLiteral("ArchivioServizio"));
+    setWindowTitle(QStringLiteral("Dati di Servizio"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+
+    oNtxDati = new kit::TNtxDataSource(this, QStringLiteral("Dati"));
+    oDbfServizio = new kit::TDbfDataSet(this, oNtxDati, QStringLiteral("Servizio.dbf"));
+    oDbfServizio->setObjectName(QStringLiteral("oDbfServizio"));
+    oDbfServizio->OnCreate = [this](kit::TDbfDataSet* ds) { DbfServizioCreate(ds); };
+    oDbfServizio->create();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(4);
+
+    auto group = [&](const QString& title, QGridLayout*& grid) {
+        auto* g = new QGroupBox(title, this);
+        grid = new QGridLayout(g);
+        grid->setHorizontalSpacing(8);
+        grid->setVerticalSpacing(3);
+        grid->setContentsMargins(8, 4, 8, 4);
+        grid->setColumnMinimumWidth(0, 190);
+        grid->setColumnStretch(2, 1);
+        layout->addWidget(g);
+        return g;
+    };
+    auto number = [&](const QString& field, const QString& picture) {
+        auto* e = new kit::TDBMaskEdit(this, oDbfServizio, field, picture);
+        e->setObjectName(QStringLiteral("oEdt") + field);
+        return e;
+    };
+    auto date = [&](const QString& field) {
+        auto* e = new kit::TDBDateEdit(this, oDbfServizio, field);
+        e->setObjectName(QStringLiteral("oEdt") + field);
+        return e;
+    };
+    auto note = [&](QGroupBox* g, QGridLayout* grid, const QString& text) {
+        auto* l = new QLabel(text, g);
+        grid->addWidget(l, grid->rowCount(), 0, 1, 3, Qt::AlignLeft);
+    };
+    const QString n10 = QStringLiteral("@E 9999999999");
+
+    QGridLayout* grid = nullptr;
+    oGrpDdt = group(QStringLiteral("Parametri Documenti di Trasporto"), grid);
+    oEdtNDdt = row(oGrpDdt, grid, QStringLiteral("Prossimo n. DDT : "), number(kNDdt, n10), 10);
+    oEdtDataDdt = row(oGrpDdt, grid, QStringLiteral("Data prossimo DDT :"), date(QStringLiteral("DATA_DDT")), 10);
+    note(oGrpDdt, grid, QStringLiteral("Formato : anno000001 (es.: 2010000001)"));
+
+    oGrpDli = group(QStringLiteral("Parametri Documenti Lavorazioni Interne"), grid);
+    oEdtNDli = row(oGrpDli, grid, QStringLiteral("Prossimo n. DLI :"), number(kNDli, QStringLiteral("@E 99999999")), 8);
+    oEdtDataDli = row(oGrpDli, grid, QStringLiteral("Data prossimo DLI :"), date(QStringLiteral("DATA_DLI")), 10);
+    note(oGrpDli, grid, QStringLiteral("Formato : anno0001 (es.: 20100001)"));
+
+    oGrpFatt = group(QStringLiteral("Parametri Fatture"), grid);
+    oEdtNFatt = row(oGrpFatt, grid, QStringLiteral("Prossimo n. Fattura :"), number(QStringLiteral("P_N_FATT"), n10), 10);
+    oEdtDataFatt = row(oGrpFatt, grid, QStringLiteral("Data prossina Fattura :"), date(QStringLiteral("DATA_FATT")), 10);
+
+    oGrpNc = group(QStringLiteral("Parametri Note di Credito"), grid);
+    oEdtNNc = row(oGrpNc, grid, QStringLiteral("Prossimo n. Nota Cred. :"), number(QStringLiteral("P_N_NC"), n10), 10);
+    oEdtDataNc = row(oGrpNc, grid, QStringLiteral("Data prossina Nota Cred. :"), date(QStringLiteral("DATA_NC")), 10);
+
+    oGrpContat = group(QStringLiteral("Contatori numerazione automatica"), grid);
+    oEdtCons = row(oGrpContat, grid, QStringLiteral("Prossimo ID Consumo :"), number(QStringLiteral("P_CONS"), n10), 10);
+    oEdtRichi = row(oGrpContat, grid, QStringLiteral("Prossimo n. richiesta :"), number(QStringLiteral("P_RICHI"), n10), 10);
+    oEdtAnagra = row(oGrpContat, grid, QStringLiteral("Prossimo n. anagrafe  :"),
+                     number(QStringLiteral("P_ANAGRA"), QStringLiteral("9999999999")), 10);
+    oEdtOrdine = row(oGrpContat, grid, QStringLiteral("Prossimo n. ordine :"), number(QStringLiteral("P_ORDINE"), n10), 10);
+    oEdtPrev = row(oGrpContat, grid, QStringLiteral("Prossimo n. prevent. :"), number(QStringLiteral("P_PREV"), n10), 10);
+    oEdtComm = row(oGrpContat, grid, QStringLiteral("Prossimo n. commessa :"), number(QStringLiteral("P_COMM"), n10), 10);
+
+    oGrpKm = group(QStringLiteral("Rimborso chilometrico"), grid);
+    oEdtCostoKm = row(oGrpKm, grid, QStringLiteral("Costo/Km. :"), number(QStringLiteral("COSTO_KM"), QStringLiteral("@E 99.99")), 5);
+    oEdtTariffaKm =
+        row(oGrpKm, grid, QStringLiteral("Tariffa/Km. :"), number(QStringLiteral("TARIFFA_KM"), QStringLiteral("@E 99.99")), 5);
+
+    auto* buttons = new QHBoxLayout;
+    auto button = [&](const QString& text, const QString& name) {
+        auto* b = new kit::TButton(text, this);
+        b->setObjectName(name);
+        b->setMinimumWidth(86);
+        buttons->addWidget(b);
+        return b;
+    };
+    oBtnModifica = button(QStringLiteral("&Modifica"), QStringLiteral("oBtnModifica"));
+    oBtnSalva = button(QStringLiteral("&Salva"), QStringLiteral("oBtnSalva"));
+    oBtnAnnulla = button(QStringLiteral("&Annulla"), QStringLiteral("oBtnAnnulla"));
+    oBtnAnnulla->setCancel(true);  // abandoning is not held up by the field being left
+    buttons->addStretch();
+    oBtnEsci = button(QStringLiteral("&Esci"), QStringLiteral("oBtnEsci"));
+    oBtnEsci->setCancel(true);
+    oBtnEsci->nModalResult = kit::mrOk;
+    layout->addLayout(buttons);
+
+    KIT_BIND(this, OnInitialize, FormInitialize);
+    KIT_BIND(this, OnClose, FormClose);
+    KIT_BIND(oBtnModifica, OnClick, BtnModificaClick);
+    KIT_BIND(oBtnSalva, OnClick, BtnSalvaClick);
+    KIT_BIND(oBtnAnnulla, OnClick, BtnAnnullaClick);
+    KIT_BIND(oEdtNDdt, OnExit, EdtNDdtExit);
+    KIT_BIND(oEdtNDli, OnExit, EdtNDliExit);
+
+    setEditing(false);
+}
+
+ArchivioServizio::~ArchivioServizio() = default;
+
+void ArchivioServizio::DbfServizioCreate(kit::TDbfDataSet* ds) {
+    ds->lShared = true;
+    if (!kit::OpenOrWarn(ds, this)) return;
+    ds->GoTop();
+}
+
+bool ArchivioServizio::FormInitialize(QObject*) {
+    // Centred on the screen: the owner is a thin bar that it would cover.
+    if (QScreen* s = parentWidget() ? parentWidget()->screen() : screen()) {
+        adjustSize();
+        move(s->availableGeometry().center() - rect().center());
+    }
+    setEditing(false);
+    oBtnEsci->setFocus();
+    return true;
+}
+
+bool ArchivioServizio::FormClose(QObject*) {
+    // During an edit the way out is "&Salva" or "&Annulla".
+    return !lModifica_;
+}
+
+void ArchivioServizio::setEditing(bool on) {
+    lModifica_ = on;
+    for (QGroupBox* g : {oGrpDdt, oGrpDli, oGrpFatt, oGrpNc, oGrpContat, oGrpKm}) g->setEnabled(on);
+    const bool record = oDbfServizio->lOpen() && !oDbfServizio->Eof();
+    oBtnModifica->setEnabled(!on && record);
+    oBtnSalva->setEnabled(on);
+    oBtnAnnulla->setEnabled(on);
+    oBtnEsci->setEnabled(!on);
+}
+
+void ArchivioServizio::BtnModificaClick(QObject*) {
+    if (lModifica_ || !oDbfServizio->lOpen()) return;
+    oDbfServizio->GoTop();
+    if (oDbfServizio->Eof()) return;
+    // The lock reads the record again from the file, so the edit starts from
+    // the counters as they are now; it is not held while the operator types.
+    if (!oDbfServizio->Lock()) return;  // the kit has said why; the form stays in view
+    oDbfServizio->Unlock();
+    if (!oDbfServizio->Edit()) return;
+    setEditing(true);
+    oEdtNDdt->setFocus();
+    oEdtNDdt->selectAll();
+}
+
+bool ArchivioServizio::checkMinimum(kit::TMaskEdit* edit, const QString& field, long long minimum) {
+    if (oDbfServizio->state() != kit::DataSetState::Edit) return true;
+    if (oDbfServizio->Num(field) >= xbase::Decimal(minimum)) return true;
+    kit::MSGALERT(QStringLiteral("Il numero deve essere uguale o superiore a : %1").arg(minimum), {}, this);
+    edit->setValue(QVariant::fromValue(xbase::Decimal(minimum)));
+    edit->setFocus();
+    return false;
+}
+
+bool ArchivioServizio::EdtNDdtExit(QObject*) { return checkMinimum(oEdtNDdt, kNDdt, kMinDdt); }
+
+bool ArchivioServizio::EdtNDliExit(QObject*) { return checkMinimum(oEdtNDli, kNDli, kMinDli); }
+
+void ArchivioServizio::BtnSalvaClick(QObject*) {
+    if (!lModifica_) return;
+    // The minimums hold however the fields were reached.
+    if (!checkMinimum(oEdtNDdt, kNDdt, kMinDdt) || !checkMinimum(oEdtNDli, kNDli, kMinDli)) return;
+    // Under the lock, which reads the record again: only what the operator changed is written.
+    if (!oDbfServizio->Update()) return;  // refused: still editing, with the operator's values
+    setEditing(false);
+    oBtnEsci->setFocus();
+}
+
+void ArchivioServizio::BtnAnnullaClick(QObject*) {
+    if (!lModifica_) return;
+    oDbfServizio->Cancel();
+    setEditing(false);
+    oBtnEsci->setFocus();
+}
+
+}  // namespace masterdata
