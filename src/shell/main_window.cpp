@@ -19,6 +19,16 @@
 #include <QStyleOptionMenuItem>
 
 #include "common/globals.h"
+#include "masterdata/anagrafe.h"
+#include "masterdata/ragionesociale.h"
+#include "masterdata/service_form.h"
+#include "masterdata/tables_form.h"
+#include "shell/about.h"
+#include "shell/maintenance.h"
+#include "shell/operators.h"
+#include "warehouse/importa_metel.h"
+#include "warehouse/magazzino.h"
+#include "warehouse/movimenti.h"
 #include "kit/errorwindow.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
@@ -401,14 +411,14 @@ const MenuItemDef kMenu[] = {
     {1, "MenuPag", "Imposta Pagina", "Imposta margini e formato pagina", "Pagina", FORM(MenuPagClick)},
     {0, "GesArc", "Gestione Archivi", "", "OpenDoc", "", nullptr},
     {1, "MenuMag", "Magazzino", "Archivio articoli gestiti nel magazzino materie prime", "Magazzino", "", nullptr},
-    {2, "ArchivioMaga", "Archivio Magazzino", "Gestione archivio articoli", "Archivio", NOFORM(ArchivioMagaClick)},
+    {2, "ArchivioMaga", "Archivio Magazzino", "Gestione archivio articoli", "Archivio", FORM(ArchivioMagaClick)},
     {2, "ImportaMetel", "Importa Listino Metel", "Importazione listini da formato Metel", "Listino1",
-     NOFORM(ImportaMetelClick)},
+     FORM(ImportaMetelClick)},
     {1, "", "Commesse", "Archivio commesse", "Commesse", "", nullptr},
     {2, "MenuComm", "Archivio commesse", "Visualizza, modifica, stampa commessa", "Archivio2", NOFORM(MenuCommClick)},
     {2, "MenuElabComm", "Elabora commessa", "Elaborazione commessa e dichiarazione di conformità", "Elabora1",
      NOFORM(MenuElabCommClick)},
-    {1, "MenuMov", "Movimenti", "Archivio movimenti da e verso magazzino", "Refresh", NOFORM(MenuMovClick)},
+    {1, "MenuMov", "Movimenti", "Archivio movimenti da e verso magazzino", "Refresh", FORM(MenuMovClick)},
     {0, "GesPre", "Gestione preventivi", "", "Manodopera", "", nullptr},
     {1, "NuovoPrev", "Archivio preventivi", "Creazione nuovo preventivo, modifica, stampa", "Preventivo",
      NOFORM(NuovoPrevClick)},
@@ -437,22 +447,22 @@ const MenuItemDef kMenu[] = {
     {2, "MenuArcOrdi", "Archivio ordini", "Visualizza, stampa ordini emessi", "", NOFORM(MenuArcOrdiClick)},
     {1, "MenuVenAcq", "Carico/ Scarico", "Scarico e acquisto materie prime", "CaricoSca", NOFORM(MenuVenAcqClick)},
     {0, "Anagra", "Anagrafiche", "", "Parametri1", "", nullptr},
-    {1, "MenuAz", "Azienda", "Gestione anagrafica azienda", "Azienda", NOFORM(MenuAzClick)},
-    {1, "MenuCli", "Clienti e Fornitori", "Archivio anagrafiche clienti e fornitori", "Clienti", NOFORM(MenuCliClick)},
+    {1, "MenuAz", "Azienda", "Gestione anagrafica azienda", "Azienda", FORM(MenuAzClick)},
+    {1, "MenuCli", "Clienti e Fornitori", "Archivio anagrafiche clienti e fornitori", "Clienti", FORM(MenuCliClick)},
     {1, "MenuOpe", "Dipendenti", "Archivio dipendenti e operatori", "Dipend", "", nullptr},
     {2, "MenuAnaDip", "Anagrafica", "Gestione anagrafica dipendenti", "Dipend1", NOFORM(MenuAnaDipClick)},
     {2, "MenuPresenze", "Presenze", "Inserimento presenze dipendenti", "Presenze", NOFORM(MenuPresenzeClick)},
     {0, "Tabell", "Tabelle", "", "Tabella", "", nullptr},
     {1, "MenuTabServ", "Servizio", "Gestione tabelle di servizio Aspetto dei beni, Causale, Vettori, Mano d'opera",
-     "Setup", NOFORM(MenuTabServClick)},
+     "Setup", FORM(MenuTabServClick)},
     {1, "MenuTabPar", "Parametri DDT/Fatture", "Gestione numerazione Ordini, Richieste, Ddt, Fatture", "Parametri",
-     NOFORM(MenuTabParClick)},
+     FORM(MenuTabParClick)},
     {0, "Utilit", "Utilità", "", "Modifica", "", nullptr},
     {1, "MenuManutenzione", "Manutenzione", "Manutenzione archivi e configurazione applicativo", "Elabora", "",
      nullptr},
-    {2, "MenuBackup", "Backup", "Esegue una copia compressa degli archivi", "Backup", NOFORM(MenuBackupClick)},
+    {2, "MenuBackup", "Backup", "Esegue una copia compressa degli archivi", "Backup", FORM(MenuBackupClick)},
     {2, "MenuCompatta", "Compatta archivi", "Elimina definitivamente i records cancellati", "zip",
-     NOFORM(MenuCompattaClick)},
+     FORM(MenuCompattaClick)},
     {2, "MenuPosArc", "Configurazione", "Cartelle e messaggi predefiniti", "Config", FORM(MenuPosArcClick)},
     {1, "MenuAbilita", "Gestione Report", "Abilita la modifica dei tracciati di stampa", "Archivio1", "", nullptr},
     {2, "MenuGesRep", "Gestione Tracciati", "Selezione dei tracciati di stampa", "DesignReport",
@@ -460,15 +470,15 @@ const MenuItemDef kMenu[] = {
     {2, "MenuAbilDesRep", "Abilita Design Report", "Abilta la modifica dei tracciati di stampa", "",
      FORM(MenuAbilDesRepClick)},
     {1, "MenuZazoVez", "ZazoVez", "Elaboratore di testi", "ZazoVez", NOFORM(MenuZazoVezClick)},
-    {1, "MenuCancella", "Cancella archivi", "Cancellazione definitiva archivi", "Elimina", NOFORM(MenuCancellaClick)},
+    {1, "MenuCancella", "Cancella archivi", "Cancellazione definitiva archivi", "Elimina", FORM(MenuCancellaClick)},
     {1, "MenuScanner", "Scansiona immagini", "Gestione scansione e archiviazione immagini", "Scanner",
      NOFORM(MenuScannerClick)},
     {1, "MenuPDF", "Manipolazione PDF", "Divide Unisce Compone e timbra file PDF", "Pdf", NOFORM(MenuPDFClick)},
     {1, "MenuOperatori", "Operatori", "Gestione abilitazione operatori applicativo", "Operatori",
-     NOFORM(MenuOperatoriClick)},
+     FORM(MenuOperatoriClick)},
     {0, "MenuChiudi", "Chiudi applicativo", "", "Esci", FORM(MenuChiudiClick)},
     {0, "", "?", "", "", "", nullptr},
-    {1, "MenuDiritti", "Diritti", "", "", NOFORM(MenuDirittiClick)},
+    {1, "MenuDiritti", "Diritti", "", "", FORM(MenuDirittiClick)},
 };
 
 #undef NOFORM
@@ -680,6 +690,66 @@ void TForm1::MenuPagClick(QObject*) {
 
 void TForm1::MenuPosArcClick(QObject*) {
     PosizioneArchivi form(*this, this);
+    form.ShowModal();
+}
+
+void TForm1::ArchivioMagaClick(QObject*) {
+    warehouse::Magazzino form(this);
+    form.ShowModal();
+}
+
+void TForm1::ImportaMetelClick(QObject*) {
+    warehouse::ImportaMetel form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuMovClick(QObject*) {
+    warehouse::Movimenti form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuAzClick(QObject*) {
+    masterdata::RagioneSociale form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuCliClick(QObject*) {
+    masterdata::Anagrafe form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuTabServClick(QObject*) {
+    masterdata::Tabelle form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuTabParClick(QObject*) {
+    masterdata::ArchivioServizio form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuBackupClick(QObject*) {
+    Backup form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuCompattaClick(QObject*) {
+    Compatta form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuCancellaClick(QObject*) {
+    CancellaArchivi form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuOperatoriClick(QObject*) {
+    Operatori form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuDirittiClick(QObject*) {
+    About form(this);
     form.ShowModal();
 }
 

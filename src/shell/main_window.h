@@ -105,6 +105,18 @@ public:
     void MenuPrintClick(QObject* sender);
     void MenuPagClick(QObject* sender);
     void MenuPosArcClick(QObject* sender);
+    void ArchivioMagaClick(QObject* sender);
+    void ImportaMetelClick(QObject* sender);
+    void MenuMovClick(QObject* sender);
+    void MenuAzClick(QObject* sender);
+    void MenuCliClick(QObject* sender);
+    void MenuTabServClick(QObject* sender);
+    void MenuTabParClick(QObject* sender);
+    void MenuBackupClick(QObject* sender);
+    void MenuCompattaClick(QObject* sender);
+    void MenuCancellaClick(QObject* sender);
+    void MenuOperatoriClick(QObject* sender);
+    void MenuDirittiClick(QObject* sender);
     void MenuGesRepClick(QObject* sender);
     void MenuAbilDesRepClick(QObject* sender);
     void MenuChiudiClick(QObject* sender);

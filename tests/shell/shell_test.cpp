@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "common/globals.h"
 #include "kit/dataset.h"
@@ -96,20 +97,20 @@ const Item kItems[] = {
      "MenuPrintClick", true},
     {"Parametri Stampa", "MenuPag", "Imposta Pagina", "Imposta margini e formato pagina", "Pagina", "MenuPagClick",
      true},
-    {"", "GesArc", "Gestione Archivi", "", "OpenDoc", "", false},
+    {"", "GesArc", "Gestione Archivi", "", "OpenDoc", "", true},
     {"Gestione Archivi", "MenuMag", "Magazzino", "Archivio articoli gestiti nel magazzino materie prime",
-     "Magazzino", "", false},
+     "Magazzino", "", true},
     {"Magazzino", "ArchivioMaga", "Archivio Magazzino", "Gestione archivio articoli", "Archivio",
-     "ArchivioMagaClick", false},
+     "ArchivioMagaClick", true},
     {"Magazzino", "ImportaMetel", "Importa Listino Metel", "Importazione listini da formato Metel", "Listino1",
-     "ImportaMetelClick", false},
+     "ImportaMetelClick", true},
     {"Gestione Archivi", "", "Commesse", "Archivio commesse", "Commesse", "", false},
     {"Commesse", "MenuComm", "Archivio commesse", "Visualizza, modifica, stampa commessa", "Archivio2",
      "MenuCommClick", false},
     {"Commesse", "MenuElabComm", "Elabora commessa", "Elaborazione commessa e dichiarazione di conformità",
      "Elabora1", "MenuElabCommClick", false},
     {"Gestione Archivi", "MenuMov", "Movimenti", "Archivio movimenti da e verso magazzino", "Refresh",
-     "MenuMovClick", false},
+     "MenuMovClick", true},
     {"", "GesPre", "Gestione preventivi", "", "Manodopera", "", false},
     {"Gestione preventivi", "NuovoPrev", "Archivio preventivi", "Creazione nuovo preventivo, modifica, stampa",
      "Preventivo", "NuovoPrevClick", false},
@@ -142,27 +143,27 @@ const Item kItems[] = {
     {"Ordini", "MenuArcOrdi", "Archivio ordini", "Visualizza, stampa ordini emessi", "", "MenuArcOrdiClick", false},
     {"Gestione materiali", "MenuVenAcq", "Carico/ Scarico", "Scarico e acquisto materie prime", "CaricoSca",
      "MenuVenAcqClick", false},
-    {"", "Anagra", "Anagrafiche", "", "Parametri1", "", false},
-    {"Anagrafiche", "MenuAz", "Azienda", "Gestione anagrafica azienda", "Azienda", "MenuAzClick", false},
+    {"", "Anagra", "Anagrafiche", "", "Parametri1", "", true},
+    {"Anagrafiche", "MenuAz", "Azienda", "Gestione anagrafica azienda", "Azienda", "MenuAzClick", true},
     {"Anagrafiche", "MenuCli", "Clienti e Fornitori", "Archivio anagrafiche clienti e fornitori", "Clienti",
-     "MenuCliClick", false},
+     "MenuCliClick", true},
     {"Anagrafiche", "MenuOpe", "Dipendenti", "Archivio dipendenti e operatori", "Dipend", "", false},
     {"Dipendenti", "MenuAnaDip", "Anagrafica", "Gestione anagrafica dipendenti", "Dipend1", "MenuAnaDipClick", false},
     {"Dipendenti", "MenuPresenze", "Presenze", "Inserimento presenze dipendenti", "Presenze", "MenuPresenzeClick",
      false},
-    {"", "Tabell", "Tabelle", "", "Tabella", "", false},
+    {"", "Tabell", "Tabelle", "", "Tabella", "", true},
     {"Tabelle", "MenuTabServ", "Servizio",
      "Gestione tabelle di servizio Aspetto dei beni, Causale, Vettori, Mano d'opera", "Setup", "MenuTabServClick",
-     false},
+     true},
     {"Tabelle", "MenuTabPar", "Parametri DDT/Fatture", "Gestione numerazione Ordini, Richieste, Ddt, Fatture",
-     "Parametri", "MenuTabParClick", false},
+     "Parametri", "MenuTabParClick", true},
     {"", "Utilit", "Utilità", "", "Modifica", "", true},
     {"Utilità", "MenuManutenzione", "Manutenzione", "Manutenzione archivi e configurazione applicativo", "Elabora",
      "", true},
     {"Manutenzione", "MenuBackup", "Backup", "Esegue una copia compressa degli archivi", "Backup", "MenuBackupClick",
-     false},
+     true},
     {"Manutenzione", "MenuCompatta", "Compatta archivi", "Elimina definitivamente i records cancellati", "zip",
-     "MenuCompattaClick", false},
+     "MenuCompattaClick", true},
     {"Manutenzione", "MenuPosArc", "Configurazione", "Cartelle e messaggi predefiniti", "Config", "MenuPosArcClick",
      true},
     {"Utilità", "MenuAbilita", "Gestione Report", "Abilita la modifica dei tracciati di stampa", "Archivio1", "",
@@ -173,16 +174,16 @@ const Item kItems[] = {
      "MenuAbilDesRepClick", true},
     {"Utilità", "MenuZazoVez", "ZazoVez", "Elaboratore di testi", "ZazoVez", "MenuZazoVezClick", false},
     {"Utilità", "MenuCancella", "Cancella archivi", "Cancellazione definitiva archivi", "Elimina",
-     "MenuCancellaClick", false},
+     "MenuCancellaClick", true},
     {"Utilità", "MenuScanner", "Scansiona immagini", "Gestione scansione e archiviazione immagini", "Scanner",
      "MenuScannerClick", false},
     {"Utilità", "MenuPDF", "Manipolazione PDF", "Divide Unisce Compone e timbra file PDF", "Pdf", "MenuPDFClick",
      false},
     {"Utilità", "MenuOperatori", "Operatori", "Gestione abilitazione operatori applicativo", "Operatori",
-     "MenuOperatoriClick", false},
+     "MenuOperatoriClick", true},
     {"", "MenuChiudi", "Chiudi applicativo", "", "Esci", "MenuChiudiClick", true},
-    {"", "", "?", "", "", "", false},
-    {"?", "MenuDiritti", "Diritti", "", "", "MenuDirittiClick", false},
+    {"", "", "?", "", "", "", true},
+    {"?", "MenuDiritti", "Diritti", "", "", "MenuDirittiClick", true},
 };
 
 QString q(const char* s) { return QString::fromUtf8(s); }
@@ -533,3 +534,61 @@ TEST_F(MainWindowTest, PressingTheBodyOrTheBarsEmptyPartDragsTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The modal form an item opened: its class and owner, taken from the event
+// loop that shows it, and closed there.
+struct Opened {
+    QString className;
+    QWidget* owner = nullptr;
+};
+
+Opened openFrom(QAction* item, QWidget* mainWindow) {
+    Opened seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<kit::TForm*>(QApplication::activeModalWidget());
+        if (!form || form == mainWindow) return;
+        if (seen.className.isEmpty()) {
+            seen.className = QString::fromLatin1(form->metaObject()->className());
+            seen.owner = form->parentWidget();
+        }
+        form->reject();
+    });
+    poll.start();
+    item->trigger();
+    return seen;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, EachItemWithAFormOpensItModallyOverTheMainWindow) {
+    const shell::InstallReport r = shell::layOutInstallation(
+        dir_.path(), QStringLiteral(VELMARIS_SOURCE_DIR "/installation/catalogue.json"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    TForm1 w;
+    ASSERT_TRUE(start(w));
+    const std::pair<const char*, const char*> forms[] = {
+        {"ArchivioMaga", "warehouse::Magazzino"},
+        {"ImportaMetel", "warehouse::ImportaMetel"},
+        {"MenuMov", "warehouse::Movimenti"},
+        {"MenuAz", "masterdata::RagioneSociale"},
+        {"MenuCli", "masterdata::Anagrafe"},
+        {"MenuTabServ", "masterdata::Tabelle"},
+        {"MenuTabPar", "masterdata::ArchivioServizio"},
+        {"MenuBackup", "shell::Backup"},
+        {"MenuOperatori", "shell::Operatori"},
+        {"MenuDiritti", "shell::About"},
+    };
+    for (const auto& [member, className] : forms) {
+        SCOPED_TRACE(member);
+        QAction* item = w.menuMember(QString::fromLatin1(member));
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(item->isEnabled());
+        const Opened o = openFrom(item, &w);
+        EXPECT_EQ(o.className, QString::fromLatin1(className));
+        EXPECT_EQ(o.owner, &w);
+    }
+}

@@ -1,0 +1,260 @@
+#pragma once
+// A small installation for the warehouse tests: the tables of the article
+// form and the movement archive, made from the project's own catalogue
+// files (so their widths are the installed ones), a few articles, partners
+// and categories, the shipped templates, and scripted message boxes.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "common/globals.h"
+#include "kit/dataset.h"
+#include "kit/format.h"
+#include "kit/messages.h"
+#include "kit/paths.h"
+#include "kit/processvalues.h"
+#include "kit/settings.h"
+#include "xbase/engine.h"
+#include "xbase/table.h"
+#include "xbase/text.h"
+
+#ifndef VELMARIS_SOURCE_DIR
+#error "VELMARIS_SOURCE_DIR must name the source tree"
+#endif
+
+namespace xbase {
+inline void PrintTo(const Decimal& d, std::ostream* os) { *os << d.toString(); }
+}  // namespace xbase
+
+namespace wtest {
+
+inline QString sourceFile(const QString& rel) { return QStringLiteral(VELMARIS_SOURCE_DIR "/") + rel; }
+
+inline xbase::Decimal dec(const char* s) { return *xbase::Decimal::parse(s); }
+inline QVariant num(const char* s) { return QVariant::fromValue(dec(s)); }
+
+// One movement as stored, trailing blanks cut.
+struct Mov {
+    std::string tipo, codice, descri, cliente, oper, stato;
+    xbase::Decimal qta, prezzo, importo;
+    long long nRich = 0, nDdt = 0;
+    QDate data;
+};
+
+struct Art {
+    const char* code;
+    const char* descri;
+    const char* disp = "0";
+    const char* prezzoA = "0";
+    const char* preno = "0";
+    const char* ordinato = "0";
+    const char* scorta = "0";
+    const char* minord = "1";
+    const char* fornito = "";
+    long long fornCod = 0;
+    const char* categoria = "";
+    const char* iva = "";
+    const char* asseg = "0";
+    const char* valore = nullptr;  // nullptr: QTA_DISP x PREZZO_A
+};
+
+class Installation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        kit::setCPATH(dir_.path());
+        kit::ProcessValues::clear();
+        common::CreateProcessValues();
+        common::setCOPERATORE(QStringLiteral("Mario Rossi"));
+        common::setCCODICE(QStringLiteral("9999"));
+        previousBoxes_ = kit::setMessageBoxes(&boxes_);
+        xbase::Engine::global().setIndexDir(QFile::encodeName(dir_.path() + QStringLiteral("/Indici")).toStdString());
+        savedPolicy_ = xbase::Engine::global().lockPolicy();
+        QDir(dir_.path()).mkpath(QStringLiteral("Dati"));
+        QDir(dir_.path()).mkpath(QStringLiteral("Indici"));
+        QDir(dir_.path()).mkpath(QStringLiteral("Report"));
+        makeTables(sourceFile(QStringLiteral("installation/tables/warehouse.json")));
+        makeTables(sourceFile(QStringLiteral("installation/tables/masterdata.json")));
+        makeTables(sourceFile(QStringLiteral("installation/tables/partners.json")));
+        for (const QString& f : QDir(sourceFile(QStringLiteral("installation/Report"))).entryList(QDir::Files))
+            QFile::copy(sourceFile(QStringLiteral("installation/Report/")) + f, dir_.path() + QStringLiteral("/Report/") + f);
+        common::setLTRACCIATOFR3(true);
+    }
+    void TearDown() override {
+        xbase::Engine::global().setLockPolicy(savedPolicy_);
+        kit::setMessageBoxes(previousBoxes_);
+        kit::ProcessValues::clear();
+        kit::setCPATH({});
+    }
+
+    std::string path(const char* rel) const {
+        return QFile::encodeName(dir_.path() + QStringLiteral("/") + QString::fromUtf8(rel)).toStdString();
+    }
+
+    // Every table of a catalogue file, under Dati, with its seed rows.
+    void makeTables(const QString& catalogue) {
+        QFile f(catalogue);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << catalogue.toStdString();
+        const QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
+        for (const QJsonValue& tv : doc.value(u"tables").toArray()) {
+            const QJsonObject t = tv.toObject();
+            std::vector<xbase::FieldDef> fields;
+            for (const QJsonValue& fv : t.value(u"fields").toArray()) {
+                const QJsonObject fo = fv.toObject();
+                fields.push_back({fo.value(u"name").toString().toStdString(),
+                                  fo.value(u"kind").toString().at(0).toLatin1(), fo.value(u"width").toInt(),
+                                  fo.value(u"decimals").toInt()});
+            }
+            const std::string p = path(t.value(u"table").toString().toUtf8().constData());
+            xbase::Table::create(p, fields);
+            const QJsonArray rows = t.value(u"rows").toArray();
+            if (rows.isEmpty()) continue;
+            auto table = xbase::Table::open(p, {false, false});
+            for (const QJsonValue& rv : rows) {
+                xbase::Record rec = table->blankRecord();
+                const QJsonObject ro = rv.toObject();
+                for (const xbase::FieldDef& fd : fields) {
+                    const QJsonValue v = ro.value(QString::fromStdString(fd.name));
+                    if (v.isUndefined()) continue;
+                    if (fd.type == 'N')
+                        rec.set(fd.name, v.isDouble() ? xbase::Decimal(static_cast<long long>(v.toDouble()))
+                                                      : *xbase::Decimal::parse(v.toString().toStdString()));
+                    else if (fd.type == 'C')
+                        rec.set(fd.name, kit::toTable(v.toString()));
+                }
+                table->append(rec);
+            }
+        }
+    }
+
+    void addArticle(const Art& a) {
+        auto t = xbase::Table::open(path("Dati/Magazzi.dbf"), {true, false});
+        xbase::Record r = t->blankRecord();
+        r.set("CODICE", std::string(a.code));
+        r.set("DESCRI", std::string(a.descri));
+        r.set("QTA_DISP", dec(a.disp));
+        r.set("PREZZO_A", dec(a.prezzoA));
+        r.set("QTA_PRENO", dec(a.preno));
+        r.set("ORDINATO", dec(a.ordinato));
+        r.set("SCORTA", dec(a.scorta));
+        r.set("MINORD", dec(a.minord));
+        r.set("FORNITO", std::string(a.fornito));
+        r.set("FORN_COD", xbase::Decimal(a.fornCod));
+        r.set("CATEGORIA", std::string(a.categoria));
+        r.set("IVA", std::string(a.iva));
+        r.set("QTA_ASSEG", dec(a.asseg));
+        r.set("VALORE", a.valore ? dec(a.valore) : dec(a.disp) * dec(a.prezzoA));
+        ASSERT_NE(t->append(r), 0u);
+    }
+
+    void addPartner(long long code, const char* kind, const char* name) {
+        auto t = xbase::Table::open(path("Dati/ANAGRA.DBF"), {true, false});
+        xbase::Record r = t->blankRecord();
+        r.set("CODICE_AN", xbase::Decimal(code));
+        r.set("TIPO_AN", std::string(kind));
+        r.set("RAGSOC_AN", kit::toTable(QString::fromUtf8(name)));
+        ASSERT_NE(t->append(r), 0u);
+    }
+
+    void addCategory(const char* name, long long order, const char* foto) {
+        auto t = xbase::Table::open(path("Dati/CatMer.Dbf"), {true, false});
+        xbase::Record r = t->blankRecord();
+        r.set("CATEGORIA", std::string(name));
+        r.set("ORD_DI_IMP", xbase::Decimal(order));
+        r.set("FOTO", std::string(foto));
+        ASSERT_NE(t->append(r), 0u);
+    }
+
+    void addMovement(const char* code, const char* tipo, const char* qta, const char* prezzo, const QDate& date) {
+        auto t = xbase::Table::open(path("Dati/MOVIME.DBF"), {true, false});
+        xbase::Record r = t->blankRecord();
+        r.set("CODICE_SC", std::string(code));
+        r.set("TIPO_MOV", std::string(tipo));
+        r.set("QTA_SC", dec(qta));
+        r.set("PREZZO", dec(prezzo));
+        r.set("IMPORTO", dec(qta) * dec(prezzo));
+        r.set("DATA_SC", kit::toXDate(date));
+        ASSERT_NE(t->append(r), 0u);
+    }
+
+    // A field of the article as stored, read by a handle of its own.
+    xbase::Decimal stored(const char* code, const char* field) {
+        auto t = xbase::Table::open(path("Dati/Magazzi.dbf"), {true, true});
+        for (t->goTop(); !t->eof(); t->skip())
+            if (xbase::trimRight(t->get("CODICE").text()) == code) return t->get(field).number();
+        ADD_FAILURE() << "no article " << code;
+        return {};
+    }
+    std::string storedText(const char* code, const char* field) {
+        auto t = xbase::Table::open(path("Dati/Magazzi.dbf"), {true, true});
+        for (t->goTop(); !t->eof(); t->skip())
+            if (xbase::trimRight(t->get("CODICE").text()) == code) return std::string(xbase::trimRight(t->get(field).text()));
+        return {};
+    }
+
+    std::vector<Mov> movements() {
+        std::vector<Mov> out;
+        auto t = xbase::Table::open(path("Dati/MOVIME.DBF"), {true, true});
+        auto txt = [&](const char* f) { return std::string(xbase::trimRight(t->get(f).text())); };
+        for (t->goTop(); !t->eof(); t->skip()) {
+            Mov m;
+            m.tipo = txt("TIPO_MOV");
+            m.codice = txt("CODICE_SC");
+            m.descri = txt("DESCRI_SC");
+            m.cliente = txt("CLIENTE_SC");
+            m.oper = txt("OPER_SC");
+            m.stato = txt("STATO");
+            m.qta = t->get("QTA_SC").number();
+            m.prezzo = t->get("PREZZO").number();
+            m.importo = t->get("IMPORTO").number();
+            m.nRich = t->get("N_RICH_SC").number().toLongLong();
+            m.nDdt = t->get("N_DDT").number().toLongLong();
+            m.data = kit::toQDate(t->get("DATA_SC").date());
+            out.push_back(m);
+        }
+        return out;
+    }
+
+    // Locks are tried once: a refused one is refused at once.
+    void quickLocks() { xbase::Engine::global().setLockPolicy({1, 0}); }
+
+    static QString pdfText(const QString& file) {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // Closes the next modal window (a preview) once it shows, remembering its class.
+    static void closeNextModal(QString* seen, int tries = 200) {
+        QTimer::singleShot(25, [seen, tries] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w) {
+                if (tries > 0) closeNextModal(seen, tries - 1);
+                return;
+            }
+            *seen = QString::fromLatin1(w->metaObject()->className());
+            w->close();
+        });
+    }
+
+    QTemporaryDir dir_;
+    kit::ScriptedMessageBoxes boxes_;
+    kit::MessageBoxes* previousBoxes_ = nullptr;
+    xbase::LockPolicy savedPolicy_;
+};
+
+}  // namespace wtest
