@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QWidget>
 #include <algorithm>
 
 #include "common/globals.h"
@@ -52,6 +53,18 @@ std::optional<RegistryEntry> FindRegistryEntry(const QString& key, QString* erro
                          .arg(kRegistry, QString::fromLocal8Bit(e.what()));
     }
     return std::nullopt;
+}
+
+PrintRequest FormPrint(QWidget* form, const QString& key, const QString& templateName) {
+    PrintRequest p;
+    p.key = key;
+    p.templateName = templateName;
+    p.parent = form;
+    p.prepare = [form](report::Report& r) {
+        r.addDataSets(form);
+        return true;
+    };
+    return p;
 }
 
 PrintResult PrintReport(const PrintRequest& q) {

@@ -69,6 +69,9 @@ struct PrintResult {
 
 PrintResult PrintReport(const PrintRequest& request);
 
+// A print over `form` whose report reads the form's open tables.
+PrintRequest FormPrint(QWidget* form, const QString& key, const QString& templateName);
+
 // The registry's record for a key: the first in record order whose NOME_REP
 // begins with it. Unset when the registry cannot be opened (`error` says
 // why) or has no such record (`error` empty).

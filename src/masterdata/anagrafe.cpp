@@ -28,7 +28,6 @@
 #include "kit/format.h"
 #include "kit/messages.h"
 #include "kit/processvalues.h"
-#include "report/report.h"
 
 namespace masterdata {
 
@@ -777,15 +776,7 @@ void Anagrafe::ChkFiltroDestClick(QObject*) { oBrowseDest->setFilterBar(oChkFilt
 // --- prints --------------------------------------------------------------------------
 
 void Anagrafe::stampa(const QString& key, const QString& templateName) {
-    common::PrintRequest p;
-    p.key = key;
-    p.templateName = templateName;
-    p.parent = this;
-    p.prepare = [this](report::Report& r) {
-        r.addDataSets(this);
-        return true;
-    };
-    common::PrintReport(p);
+    common::PrintReport(common::FormPrint(this, key, templateName));
 }
 
 void Anagrafe::MenuElencoClick(QObject*) {

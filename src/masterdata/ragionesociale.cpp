@@ -1,6 +1,5 @@
 #include "masterdata/ragionesociale.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -14,6 +13,7 @@
 
 #include "kit/controls.h"
 #include "kit/dataset.h"
+#include "kit/filedialog.h"
 #include "kit/format.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
@@ -21,13 +21,6 @@
 namespace masterdata {
 
 namespace {
-
-LogoDialog g_imageDialog;
-
-QString realImageDialog(QWidget* parent, const QString& start) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Seleziona immagine"), start,
-                                        QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.png *.gif);;Tutti i file (*)"));
-}
 
 QString digits(int n) { return QString(n, QLatin1Char('9')); }
 
@@ -53,12 +46,6 @@ void showPicture(QLabel* l, const QString& stored) {
 }
 
 }  // namespace
-
-LogoDialog setLogoDialog(LogoDialog fn) {
-    LogoDialog previous = std::move(g_imageDialog);
-    g_imageDialog = std::move(fn);
-    return previous;
-}
 
 LogoBox::LogoBox(QWidget* parent) : QLabel(parent) {
     setFrameShape(QFrame::Box);
@@ -362,7 +349,8 @@ void RagioneSociale::scegliLogo(LogoBox* other, QString& working, const QString&
     if (!editing_) return;
     other->setEnabled(false);
     const QString start = QFileInfo(kit::StoredFilePath(working)).absolutePath();
-    const QString chosen = g_imageDialog ? g_imageDialog(this, start) : realImageDialog(this, start);
+    const QString chosen = kit::GetOpenFileName(this, QStringLiteral("Seleziona immagine"), start,
+                                                QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.png *.gif);;Tutti i file (*)"));
     other->setEnabled(true);
     // Cancelling the dialog takes the logo away.
     const QString stored = chosen.isEmpty() ? QString() : kit::WithoutDrive(chosen);

@@ -8,7 +8,6 @@
 
 #include <QLabel>
 #include <QString>
-#include <functional>
 
 #include "kit/form.h"
 
@@ -25,12 +24,6 @@ class TNtxDataSource;
 }  // namespace kit
 
 namespace masterdata {
-
-// The picture dialog of the logo boxes: the file chosen, empty when
-// cancelled. Replaceable for tests; an empty function restores the real
-// one. Returns the previous one.
-using LogoDialog = std::function<QString(QWidget* parent, const QString& start)>;
-LogoDialog setLogoDialog(LogoDialog fn);
 
 // A picture box: shows its logo; a click on it (OnClick) chooses another.
 class LogoBox : public QLabel {

@@ -1,7 +1,6 @@
 #include "masterdata/tables_form.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +15,7 @@
 #include "kit/controls.h"
 #include "kit/dataset.h"
 #include "kit/dbbrowse.h"
+#include "kit/filedialog.h"
 #include "kit/format.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
@@ -24,13 +24,6 @@
 namespace masterdata {
 
 namespace {
-
-ImageDialog g_imageDialog;
-
-QString realImageDialog(QWidget* parent, const QString& start) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Seleziona immagine"), start,
-                                        QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.png *.gif);;Tutti i file (*)"));
-}
 
 const QString kFoto = QStringLiteral("FOTO");
 const QString kMoRif = QStringLiteral("MO_RIF");
@@ -55,12 +48,6 @@ QLabel* pictureBox(QWidget* parent, const QString& name) {
 }
 
 }  // namespace
-
-ImageDialog setImageDialog(ImageDialog fn) {
-    ImageDialog previous = std::move(g_imageDialog);
-    g_imageDialog = std::move(fn);
-    return previous;
-}
 
 Tabelle::Tabelle(QWidget* owner) : kit::TForm(owner) {
     setObjectName(QStringLiteral("Tabelle"));
@@ -468,7 +455,8 @@ void Tabelle::showPicture(QLabel* box, kit::TDbfDataSet* ds) {
 void Tabelle::choosePicture(QLabel* box, kit::TDbfDataSet* ds) {
     if (!ds->lOpen() || ds->Eof()) return;
     const QString start = common::CPATHIMM();
-    const QString chosen = g_imageDialog ? g_imageDialog(this, start) : realImageDialog(this, start);
+    const QString chosen = kit::GetOpenFileName(this, QStringLiteral("Seleziona immagine"), start,
+                                                QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.png *.gif);;Tutti i file (*)"));
     if (chosen.isEmpty()) return;
     writePicture(box, ds, kit::WithoutDrive(chosen));
 }

@@ -5,7 +5,6 @@
 // is edited in place and each change is written at once.
 
 #include <QString>
-#include <functional>
 
 #include "kit/form.h"
 
@@ -162,10 +161,5 @@ private:
     int previousPage_ = 0;
     bool turningBack_ = false;
 };
-
-// The picture-file dialog of the picture boxes: the file chosen, empty when
-// cancelled. Replaceable for tests; empty restores the real one. Returns the previous one.
-using ImageDialog = std::function<QString(QWidget* parent, const QString& start)>;
-ImageDialog setImageDialog(ImageDialog fn);
 
 }  // namespace masterdata

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,6 +15,7 @@
 
 #include "kit/controls.h"
 #include "kit/dataset.h"
+#include "kit/filedialog.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
 #include "kit/settings.h"
@@ -25,12 +25,6 @@
 namespace shell {
 
 namespace {
-
-FolderDialog g_folderDialog;
-
-QString realFolderDialog(QWidget* parent, const QString& start) {
-    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Seleziona cartella"), start);
-}
 
 const std::array<kit::IniFolder, 5> kFolderKeys{
     kit::VelmarisKeys::PathImmMagazzino, kit::VelmarisKeys::PathPdfPreventivi, kit::VelmarisKeys::PathPdfDdt,
@@ -44,12 +38,6 @@ QString templatePath(const char* file) {
 }
 
 }  // namespace
-
-FolderDialog setFolderDialog(FolderDialog fn) {
-    FolderDialog previous = std::move(g_folderDialog);
-    g_folderDialog = std::move(fn);
-    return previous;
-}
 
 PosizioneArchivi::PosizioneArchivi(MenuHost& host, QWidget* owner) : kit::TForm(owner), host_(host) {
     setObjectName(QStringLiteral("PosizioneArchivi"));
@@ -206,7 +194,7 @@ bool PosizioneArchivi::FormClose(QObject*) {
 }
 
 void PosizioneArchivi::chooseFolder(kit::TEdit* box) {
-    const QString chosen = g_folderDialog ? g_folderDialog(this, box->text()) : realFolderDialog(this, box->text());
+    const QString chosen = kit::GetExistingDirectory(this, QStringLiteral("Seleziona cartella"), box->text());
     if (!chosen.isEmpty()) box->setText(chosen);
 }
 

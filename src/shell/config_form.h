@@ -8,7 +8,6 @@
 
 #include <QString>
 #include <array>
-#include <functional>
 
 #include "kit/form.h"
 
@@ -90,11 +89,5 @@ private:
     int readStile_ = 4;
     std::array<Template, 3> templates_{};
 };
-
-// The folder dialog of the folder boxes: returns the folder chosen, empty
-// when cancelled. Replaceable for tests; empty restores the real one.
-// Returns the previous one.
-using FolderDialog = std::function<QString(QWidget* parent, const QString& start)>;
-FolderDialog setFolderDialog(FolderDialog fn);
 
 }  // namespace shell

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +25,7 @@
 #include <utility>
 
 #include "kit/controls.h"
+#include "kit/filedialog.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
 #include "shell/icons.h"
@@ -510,20 +510,6 @@ MaintenanceResult ClearTables(const QString& root, std::span<const char* const> 
 
 namespace {
 
-BackupSaveDialog g_saveDialog;
-
-QString realSaveDialog(QWidget* parent, const QString& proposed) {
-    QFileDialog dialog(parent, QStringLiteral("Backup archivi"), QFileInfo(proposed).path(),
-                       QStringLiteral("ZIP (*.zip)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("zip"));
-    dialog.selectFile(QFileInfo(proposed).fileName());
-    // Qt's own dialog asks before it replaces an existing file.
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().constFirst();
-}
-
 void centre(QWidget* w) {
     if (QScreen* s = w->screen()) w->move(s->availableGeometry().center() - w->rect().center());
 }
@@ -545,7 +531,34 @@ QProgressBar* progressBar(QWidget* parent, const QRect& at) {
     return bar;
 }
 
+// The framed line that names the table being worked on.
+QLabel* tableLabel(QWidget* parent, const QRect& at) {
+    QLabel* l = label(parent, "oLabel2", {}, at);
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    l->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    l->setIndent(6);
+    return l;
+}
+
 void paintNow() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+using TableWork = MaintenanceResult (*)(const QString& root, std::span<const char* const> tables,
+                                        const TableProgress& progress);
+
+// Runs a pack or clear over the program folder's tables, the bar and the
+// label following it, under the wait cursor.
+MaintenanceResult runOverTables(TableWork work, std::span<const char* const> tables, QProgressBar* bar,
+                                QLabel* table) {
+    bar->setRange(0, static_cast<int>(tables.size()));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const MaintenanceResult r = work(kit::CPATH(), tables, [bar, table](int position, const QString& name) {
+        bar->setValue(position);
+        table->setText(name);
+        paintNow();
+    });
+    QApplication::restoreOverrideCursor();
+    return r;
+}
 
 // The tables a pack or clear left as they were, one line each.
 QString skippedLines(const MaintenanceResult& r) {
@@ -555,12 +568,6 @@ QString skippedLines(const MaintenanceResult& r) {
 }
 
 }  // namespace
-
-BackupSaveDialog setBackupSaveDialog(BackupSaveDialog fn) {
-    BackupSaveDialog previous = std::move(g_saveDialog);
-    g_saveDialog = std::move(fn);
-    return previous;
-}
 
 // --- Backup
 
@@ -605,7 +612,7 @@ void Backup::BtnAvviaClick(QObject*) {
         return;
     }
     const QString proposed = QDir(folder).filePath(BackupName(QDate::currentDate()));
-    QString chosen = g_saveDialog ? g_saveDialog(this, proposed) : realSaveDialog(this, proposed);
+    QString chosen = kit::GetSaveFileName(this, QStringLiteral("Backup archivi"), proposed, QStringLiteral("ZIP (*.zip)"));
     if (chosen.isEmpty()) {
         Close(kit::mrCancel);
         return;
@@ -656,10 +663,7 @@ Compatta::Compatta(QWidget* owner) : kit::TForm(owner) {
     setFixedSize(397, 170);
 
     oLabel1 = label(this, "oLabel1", QStringLiteral("Sto compattando archivio :"), QRect(16, 24, 365, 18));
-    oLabel2 = label(this, "oLabel2", {}, QRect(16, 48, 365, 26));
-    oLabel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    oLabel2->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-    oLabel2->setIndent(6);
+    oLabel2 = tableLabel(this, QRect(16, 48, 365, 26));
     oProgressBar1 = progressBar(this, QRect(16, 100, 365, 22));
 
     KIT_BIND(this, OnShow, FormShow);
@@ -682,15 +686,7 @@ void Compatta::FormShow(QObject*) {
 
 void Compatta::FormMessage(QObject*, qint64 wParam, qint64) {
     if (wParam != kRun) return;
-    const auto tables = PackList();
-    oProgressBar1->setRange(0, static_cast<int>(tables.size()));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const MaintenanceResult r = PackTables(kit::CPATH(), tables, [this](int position, const QString& table) {
-        oProgressBar1->setValue(position);
-        oLabel2->setText(table);
-        paintNow();
-    });
-    QApplication::restoreOverrideCursor();
+    const MaintenanceResult r = runOverTables(&PackTables, PackList(), oProgressBar1, oLabel2);
     const QString count = QString::number(r.processed) + QStringLiteral(" File trattati");
     if (r.complete())
         kit::MSGINFO(QStringLiteral("Archivi compattati con successo!\n") + count, QStringLiteral("Velmaris"), this);
@@ -716,10 +712,7 @@ CancellaArchivi::CancellaArchivi(QWidget* owner) : kit::TForm(owner) {
     oEdit1->setEchoMode(QLineEdit::Password);
     oLabel3->setBuddy(oEdit1);
     oLabel1 = label(this, "oLabel1", QStringLiteral("Sto cancellando archivio :"), QRect(16, 56, 365, 18));
-    oLabel2 = label(this, "oLabel2", {}, QRect(16, 80, 365, 26));
-    oLabel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    oLabel2->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-    oLabel2->setIndent(6);
+    oLabel2 = tableLabel(this, QRect(16, 80, 365, 26));
     oProgressBar1 = progressBar(this, QRect(16, 126, 365, 22));
     // Tab or Enter leave the password for the bar, which runs the exit test.
     oProgressBar1->setFocusPolicy(Qt::TabFocus);
@@ -789,15 +782,7 @@ void CancellaArchivi::clear() {
         Close(kit::mrCancel);
         return;
     }
-    const auto tables = ClearList();
-    oProgressBar1->setRange(0, static_cast<int>(tables.size()));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const MaintenanceResult r = ClearTables(kit::CPATH(), tables, [this](int position, const QString& table) {
-        oProgressBar1->setValue(position);
-        oLabel2->setText(table);
-        paintNow();
-    });
-    QApplication::restoreOverrideCursor();
+    const MaintenanceResult r = runOverTables(&ClearTables, ClearList(), oProgressBar1, oLabel2);
     const QString count = QString::number(r.processed) + QStringLiteral(" File trattati");
     if (r.complete())
         kit::MSGINFO(QStringLiteral("Archivi cancellati con successo!\n") + count, QStringLiteral("Velmaris"), this);

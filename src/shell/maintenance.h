@@ -115,11 +115,6 @@ MaintenanceResult ClearTables(const QString& root, std::span<const char* const> 
 
 // --- the forms ----------------------------------------------------------------------
 
-// The save dialog of the backup: the chosen file, empty when cancelled.
-// Replaceable for tests; empty restores the real one. Returns the previous one.
-using BackupSaveDialog = std::function<QString(QWidget* parent, const QString& proposed)>;
-BackupSaveDialog setBackupSaveDialog(BackupSaveDialog fn);
-
 class Backup : public kit::TForm {
     Q_OBJECT
 public:

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include "kit/controls.h"
 #include "kit/dataset.h"
 #include "kit/dbbrowse.h"
+#include "kit/filedialog.h"
 #include "kit/format.h"
 #include "kit/messages.h"
 #include "warehouse/metel.h"
@@ -21,12 +21,6 @@
 namespace warehouse {
 
 namespace {
-
-MetelFileDialog g_fileDialog;
-
-QString realFileDialog(QWidget* parent, const QString& start, const QString& filters) {
-    return QFileDialog::getOpenFileName(parent, QString(), start, filters);
-}
 
 // The pick column: the form says what each cell shows and draws it.
 class PickDelegate : public QStyledItemDelegate {
@@ -71,12 +65,6 @@ const Column kColumns[] = {
 };
 
 }  // namespace
-
-MetelFileDialog setMetelFileDialog(MetelFileDialog fn) {
-    MetelFileDialog previous = std::move(g_fileDialog);
-    g_fileDialog = std::move(fn);
-    return previous;
-}
 
 ImportaMetel::ImportaMetel(QWidget* owner) : kit::TForm(owner) {
     setObjectName(QStringLiteral("ImportaMetel"));
@@ -284,7 +272,7 @@ void ImportaMetel::Combobox1Create(QObject*) {
 void ImportaMetel::BtnBmp1Click(QObject*) {
     const QString filters = QStringLiteral("Tutti i file (*);;File txt (*.txt)");
     const QString start = QDir::rootPath();
-    const QString file = g_fileDialog ? g_fileDialog(this, start, filters) : realFileDialog(this, start, filters);
+    const QString file = kit::GetOpenFileName(this, QString(), start, filters);
     if (!file.isEmpty()) oEdit2->setText(QDir::toNativeSeparators(file));
     CheckStates();
 }

@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 #include "kit/form.h"
 
@@ -98,11 +97,5 @@ private:
     void showSelected();
     QMetaObject::Connection focusLink_;
 };
-
-// The file dialog of "Seleziona file Metel": returns the file chosen, empty
-// when cancelled. Replaceable for tests; empty restores the real one.
-// Returns the previous one.
-using MetelFileDialog = std::function<QString(QWidget* parent, const QString& start, const QString& filters)>;
-MetelFileDialog setMetelFileDialog(MetelFileDialog fn);
 
 }  // namespace warehouse

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,24 +22,17 @@
 #include "kit/controls.h"
 #include "kit/dataset.h"
 #include "kit/dbbrowse.h"
+#include "kit/filedialog.h"
 #include "kit/format.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
 #include "kit/processvalues.h"
 #include "kit/settings.h"
-#include "report/report.h"
 #include "xbase/table.h"
 
 namespace warehouse {
 
 namespace {
-
-Magazzino::ImageDialog g_imageDialog;
-
-QString realImageDialog(QWidget* parent, const QString& folder) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Seleziona immagine"), folder,
-                                        QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.png *.gif)"));
-}
 
 const QString kQty = QStringLiteral("@E 999,999,999.9");
 const QString kQtySmall = QStringLiteral("@E 99,999.9");
@@ -97,17 +89,11 @@ kit::TEdit* numberEdit(QWidget* parent, kit::TDbfDataSet* ds, const QString& fie
 
 }  // namespace
 
-Magazzino::ImageDialog Magazzino::setImageDialog(ImageDialog fn) {
-    ImageDialog previous = std::move(g_imageDialog);
-    g_imageDialog = std::move(fn);
-    return previous;
-}
-
 Magazzino::Magazzino(QWidget* owner) : kit::TForm(owner) {
     setObjectName(QStringLiteral("Magazzino"));
     setWindowTitle(QStringLiteral("Gestione magazzino"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    resize(1300, 760);
+    resize(1260, 760);  // fits a 1280-pixel screen
 
     // --- data: every table shared from Dati, the consumption table held exclusively
     oNtxDati = new kit::TNtxDataSource(this, QStringLiteral("Dati"));
@@ -288,6 +274,14 @@ QWidget* Magazzino::buildCard() {
         e->setObjectName(QString::fromLatin1(name));
         return e;
     };
+    // A caption and its number field, side by side from column `c`.
+    auto numberRow = [&](const QString& caption, int r, int c, const QString& field, const QString& picture,
+                         const char* name) {
+        label(caption, r, c);
+        kit::TEdit* e = numberEdit(p, ds, field, picture, name);
+        g->addWidget(e, r, c + 1);
+        return e;
+    };
 
     label(QStringLiteral("Codice articolo interno:"), row, 0);
     oDBEdit1 = textEdit(QStringLiteral("CODICE"), "oDBEdit1");
@@ -349,42 +343,32 @@ QWidget* Magazzino::buildCard() {
     oDBEditMarca = textEdit(QStringLiteral("MARCA"), "oDBEditMarca");
     g->addWidget(oDBEditMarca, row, 3);
     ++row;
-    label(QStringLiteral("Prezzo listino :"), row, 0);
-    oDBEditPrezzoL = numberEdit(p, ds, QStringLiteral("PREZZO_L"), kPrice, "oDBEditPrezzoL");
-    g->addWidget(oDBEditPrezzoL, row, 1);
-    label(QStringLiteral("Prezzo acquisto :"), row, 2);
-    oDBEditPrezzoA = numberEdit(p, ds, QStringLiteral("PREZZO_A"), kPrice, "oDBEditPrezzoA");
-    g->addWidget(oDBEditPrezzoA, row, 3);
+    oDBEditPrezzoL = numberRow(QStringLiteral("Prezzo listino :"), row, 0, QStringLiteral("PREZZO_L"),
+                               kPrice, "oDBEditPrezzoL");
+    oDBEditPrezzoA = numberRow(QStringLiteral("Prezzo acquisto :"), row, 2, QStringLiteral("PREZZO_A"),
+                               kPrice, "oDBEditPrezzoA");
     ++row;
     label(QStringLiteral("Categoria:"), row, 0);
     oDBComboBox3 = new kit::TDBComboBox(p, ds, QStringLiteral("CATEGORIA"));
     oDBComboBox3->setObjectName(QStringLiteral("oDBComboBox3"));
     g->addWidget(oDBComboBox3, row, 1);
-    label(QStringLiteral("Ordine di stampa:"), row, 2);
-    oDBEditOrdStampa = numberEdit(p, ds, QStringLiteral("ORD_DI_STA"), QStringLiteral("9999"), "oDBEditOrdStampa");
-    g->addWidget(oDBEditOrdStampa, row, 3);
+    oDBEditOrdStampa = numberRow(QStringLiteral("Ordine di stampa:"), row, 2, QStringLiteral("ORD_DI_STA"),
+                                 QStringLiteral("9999"), "oDBEditOrdStampa");
     ++row;
 
-    label(QStringLiteral("Q.tà disponibile"), row, 0);
-    oDBEdit4 = numberEdit(p, ds, QStringLiteral("QTA_DISP"), kQty, "oDBEdit4");
-    g->addWidget(oDBEdit4, row, 1);
-    label(QStringLiteral("Q.tà prenotata"), row, 2);
-    oDBEditPreno = numberEdit(p, ds, QStringLiteral("QTA_PRENO"), kQty, "oDBEditPreno");
-    g->addWidget(oDBEditPreno, row, 3);
+    oDBEdit4 = numberRow(QStringLiteral("Q.tà disponibile"), row, 0, QStringLiteral("QTA_DISP"), kQty, "oDBEdit4");
+    oDBEditPreno = numberRow(QStringLiteral("Q.tà prenotata"), row, 2, QStringLiteral("QTA_PRENO"),
+                             kQty, "oDBEditPreno");
     ++row;
-    label(QStringLiteral("Q.tà assegnata"), row, 0);
-    oDBEditAsseg = numberEdit(p, ds, QStringLiteral("QTA_ASSEG"), kQty, "oDBEditAsseg");
-    g->addWidget(oDBEditAsseg, row, 1);
-    label(QStringLiteral("Q.tà ordinata"), row, 2);
-    oDBEditOrdinato = numberEdit(p, ds, QStringLiteral("ORDINATO"), kQtySmall, "oDBEditOrdinato");
-    g->addWidget(oDBEditOrdinato, row, 3);
+    oDBEditAsseg = numberRow(QStringLiteral("Q.tà assegnata"), row, 0, QStringLiteral("QTA_ASSEG"),
+                             kQty, "oDBEditAsseg");
+    oDBEditOrdinato = numberRow(QStringLiteral("Q.tà ordinata"), row, 2, QStringLiteral("ORDINATO"),
+                                kQtySmall, "oDBEditOrdinato");
     ++row;
-    label(QStringLiteral("Scorta Minima:"), row, 0);
-    oDBEditScorta = numberEdit(p, ds, QStringLiteral("SCORTA"), kQtySmall, "oDBEditScorta");
-    g->addWidget(oDBEditScorta, row, 1);
-    label(QStringLiteral("Minimo Ordinabile:"), row, 2);
-    oDBEditMinOrd = numberEdit(p, ds, QStringLiteral("MINORD"), kQtySmall, "oDBEditMinOrd");
-    g->addWidget(oDBEditMinOrd, row, 3);
+    oDBEditScorta = numberRow(QStringLiteral("Scorta Minima:"), row, 0, QStringLiteral("SCORTA"),
+                              kQtySmall, "oDBEditScorta");
+    oDBEditMinOrd = numberRow(QStringLiteral("Minimo Ordinabile:"), row, 2, QStringLiteral("MINORD"),
+                              kQtySmall, "oDBEditMinOrd");
     ++row;
     label(QStringLiteral("Q.tà da ordinare"), row, 0);
     oEditDaOrdinare = new kit::TMaskEdit(p, QStringLiteral("@E 999,999.9"));
@@ -415,13 +399,11 @@ QWidget* Magazzino::buildCard() {
     iva->addWidget(new QLabel(QStringLiteral("%"), p));
     g->addLayout(iva, row, 3);
     ++row;
-    label(QStringLiteral("Valore:"), row, 0);
-    oDBEditValore = numberEdit(p, ds, QStringLiteral("VALORE"), QStringLiteral("@E 99,999,999,999,999.99999"),
-                               "oDBEditValore");
+    oDBEditValore = numberRow(QStringLiteral("Valore:"), row, 0, QStringLiteral("VALORE"),
+                              QStringLiteral("@E 99,999,999,999,999.99999"), "oDBEditValore");
     oDBEditValore->setAlwaysReadOnly(true);
     oDBEditValore->setFocusPolicy(Qt::NoFocus);
     oDBEditValore->setStyleSheet(QStringLiteral("background:#eeeeee;"));
-    g->addWidget(oDBEditValore, row, 1);
     ++row;
 
     // The picture with its source.
@@ -759,7 +741,8 @@ void Magazzino::DBComboBox4Change(QObject*) { showRate(oDBComboBox4->currentText
 void Magazzino::Image1Click(QObject*, int, int) {
     const kit::DataSetState st = oDbfMagazzi->state();
     if (st != kit::DataSetState::Edit && st != kit::DataSetState::Insert) return;
-    const QString chosen = g_imageDialog ? g_imageDialog(this, cPathImm) : realImageDialog(this, cPathImm);
+    const QString chosen = kit::GetOpenFileName(this, QStringLiteral("Seleziona immagine"), cPathImm,
+                                                QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.png *.gif)"));
     if (chosen.isEmpty()) return;
     const QString stored = storedPicture(chosen);
     const int i = oDbfMagazzi->FieldIndex(QStringLiteral("FOTO"));
@@ -805,15 +788,8 @@ void Magazzino::StampaMagaz(int nOrder) {
     oBtnBmp1->setEnabled(false);
     oBtnBmp2->setEnabled(false);
     oBtnBmp3->setEnabled(false);
-    common::PrintRequest p;
-    p.key = QStringLiteral("Magazzino1");
-    p.templateName = QStringLiteral("Magazzino");
+    common::PrintRequest p = common::FormPrint(this, QStringLiteral("Magazzino1"), QStringLiteral("Magazzino"));
     p.design = lDesignRep;
-    p.parent = this;
-    p.prepare = [this](report::Report& r) {
-        r.addDataSets(this);
-        return true;
-    };
     common::PrintReport(p);
     oDBBrwMagazzi->setEnabled(true);
     enableListButtons(true);
@@ -865,15 +841,8 @@ void Magazzino::MenuStampaItem3Click(QObject*) {
     }
     oGrpElabora->hide();
     oDbfMagazzi->SetOrder(1);
-    common::PrintRequest p;
-    p.key = QStringLiteral("Inventario1");
-    p.templateName = QStringLiteral("Inventario");
+    common::PrintRequest p = common::FormPrint(this, QStringLiteral("Inventario1"), QStringLiteral("Inventario"));
     p.design = lDesignRep;
-    p.parent = this;
-    p.prepare = [this](report::Report& r) {
-        r.addDataSets(this);
-        return true;
-    };
     common::PrintReport(p);
     restore();
 }
@@ -886,15 +855,8 @@ void Magazzino::BtnBmp4Click(QObject*) {
     // card prints the article as stored.
     oDbfMagazzi->Cancel();
     Acquisti();
-    common::PrintRequest p;
-    p.key = QStringLiteral("SchedaMagazzino1");
-    p.templateName = QStringLiteral("SchedaMag");
+    common::PrintRequest p = common::FormPrint(this, QStringLiteral("SchedaMagazzino1"), QStringLiteral("SchedaMag"));
     p.design = lDesignRep;
-    p.parent = this;
-    p.prepare = [this](report::Report& r) {
-        r.addDataSets(this);
-        return true;
-    };
     common::PrintReport(p);
     oGrpAcquisti->hide();
     BtnAnnullaClick(oBtnBmp4);

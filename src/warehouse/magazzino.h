@@ -13,7 +13,6 @@
 // once: a second workstation's article form has no consumption card.
 
 #include <QString>
-#include <functional>
 
 #include "kit/dbbrowse.h"
 #include "kit/form.h"
@@ -149,11 +148,6 @@ public:
     QGroupBox* oGrpAcquisti;  // "Elaborazione acquisti e ventite"
     QLabel* oLblAcquisti1;
     QLabel* oLblAcquisti2;
-
-    // The picture file dialog: the file chosen, empty when cancelled.
-    // Replaceable for tests; empty restores the real one. Returns the previous one.
-    using ImageDialog = std::function<QString(QWidget* parent, const QString& folder)>;
-    static ImageDialog setImageDialog(ImageDialog fn);
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -20,7 +20,6 @@
 #include "kit/format.h"
 #include "kit/messages.h"
 #include "kit/settings.h"
-#include "report/report.h"
 
 namespace warehouse {
 
@@ -307,15 +306,10 @@ void Movimenti::BtnStampaClick(QObject*) {
     oLblAttendere->show();
     oProgress1->show();
 
-    common::PrintRequest p;
-    p.key = summary ? QStringLiteral("RiepilogoMovimenti1") : QStringLiteral("Movimenti1");
-    p.templateName = summary ? QStringLiteral("RiepMov") : QStringLiteral("Movime");
+    common::PrintRequest p =
+        summary ? common::FormPrint(this, QStringLiteral("RiepilogoMovimenti1"), QStringLiteral("RiepMov"))
+                : common::FormPrint(this, QStringLiteral("Movimenti1"), QStringLiteral("Movime"));
     p.design = lDesignRep;
-    p.parent = this;
-    p.prepare = [this](report::Report& r) {
-        r.addDataSets(this);
-        return true;
-    };
     common::PrintReport(p);
 
     oLblAttendere->hide();

@@ -195,6 +195,14 @@ StockMove make(StockOp op, const QString& code, const Decimal& q) {
     m.q = q;
     return m;
 }
+// A row of a delivery note or an invoice: its document's number and the row's text.
+StockMove documentRow(StockOp op, const QString& code, const Decimal& q, long long number,
+                      const QString& rowDescription) {
+    StockMove m = make(op, code, q);
+    m.number = number;
+    m.rowDescription = rowDescription;
+    return m;
+}
 }  // namespace
 
 StockMove StockMove::UnloadToRecipient(const QString& code, const Decimal& q, const QString& recipient,
@@ -237,40 +245,26 @@ StockMove StockMove::GoodsReceived(const QString& code, const Decimal& q, const 
     return m;
 }
 StockMove StockMove::DdtRowAdded(const QString& code, const Decimal& q, long long nDoc, const QString& rowDescription) {
-    StockMove m = make(StockOp::DdtRowAdded, code, q);
-    m.number = nDoc;
-    m.rowDescription = rowDescription;
-    return m;
+    return documentRow(StockOp::DdtRowAdded, code, q, nDoc, rowDescription);
 }
 StockMove StockMove::DdtRowRemoved(const QString& code, const Decimal& q, long long nDoc,
                                    const QString& rowDescription) {
-    StockMove m = make(StockOp::DdtRowRemoved, code, q);
-    m.number = nDoc;
-    m.rowDescription = rowDescription;
-    return m;
+    return documentRow(StockOp::DdtRowRemoved, code, q, nDoc, rowDescription);
 }
 StockMove StockMove::DdtRowQuantityChanged(const QString& code, const Decimal& oldQuantity,
                                            const Decimal& newQuantity, long long nDoc,
                                            const QString& rowDescription) {
-    StockMove m = make(StockOp::DdtRowQuantityChanged, code, newQuantity);
+    StockMove m = documentRow(StockOp::DdtRowQuantityChanged, code, newQuantity, nDoc, rowDescription);
     m.oldQuantity = oldQuantity;
-    m.number = nDoc;
-    m.rowDescription = rowDescription;
     return m;
 }
 StockMove StockMove::InvoiceRowAdded(const QString& code, const Decimal& q, long long nFatt,
                                      const QString& rowDescription) {
-    StockMove m = make(StockOp::InvoiceRowAdded, code, q);
-    m.number = nFatt;
-    m.rowDescription = rowDescription;
-    return m;
+    return documentRow(StockOp::InvoiceRowAdded, code, q, nFatt, rowDescription);
 }
 StockMove StockMove::InvoiceRowRemoved(const QString& code, const Decimal& q, long long nFatt,
                                        const QString& rowDescription) {
-    StockMove m = make(StockOp::InvoiceRowRemoved, code, q);
-    m.number = nFatt;
-    m.rowDescription = rowDescription;
-    return m;
+    return documentRow(StockOp::InvoiceRowRemoved, code, q, nFatt, rowDescription);
 }
 StockMove StockMove::InventoryValuation(const QString& code) { return make(StockOp::InventoryValuation, code, {}); }
 
@@ -498,6 +492,12 @@ StockResult SaveArticleCard(kit::TDbfDataSet& articles, kit::TDbfDataSet* moveme
         return r;
     }
     if (code.isEmpty()) {
+        r.status = StockStatus::Invalid;
+        return r;
+    }
+    // The order arithmetic divides by MINORD: a card never stores 0 there.
+    if (articles.FieldIndex(F_MINORD) >= 0 && articles.Num(F_MINORD).isZero() &&
+        !articles.Put(F_MINORD, num(Decimal(1)))) {
         r.status = StockStatus::Invalid;
         return r;
     }

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "common/globals.h"
@@ -14,10 +13,13 @@
 #include "kit/dataset.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
-#include "kit/processvalues.h"
 #include "kit/settings.h"
 #include "report/report.h"
 #include "report/template.h"
+#include "support/forms.h"
+#include "support/installation.h"
+#include "support/program.h"
+#include "support/programs.h"
 #include "xbase/table.h"
 
 namespace {
@@ -31,22 +33,6 @@ QByteArray templateXml(const QString& marker) {
         .toUtf8();
 }
 
-QString pdfText(const QString& file) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
-}
-
-QString pdfInfoField(const QString& file, const QString& field) {
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file});
-    p.waitForFinished(60000);
-    for (const QString& l : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
-        if (l.startsWith(field + QLatin1Char(':'))) return l.mid(field.size() + 1).trimmed();
-    return {};
-}
-
 struct Row {
     const char* name;
     const char* file;
@@ -57,19 +43,11 @@ class PrintReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        kit::setCPATH(dir_.path());
-        kit::ProcessValues::clear();
-        common::CreateProcessValues();
+        program_.start(dir_.path());
         common::setCOPERATORE(QStringLiteral("Mario Rossi"));
         QDir().mkpath(dir_.path() + QStringLiteral("/Report"));
-        previous_ = kit::setMessageBoxes(&boxes_);
     }
-    void TearDown() override {
-        kit::setMessageBoxes(previous_);
-        report::Report::setPrintDialog({});
-        kit::ProcessValues::clear();
-        kit::setCPATH({});
-    }
+    void TearDown() override { report::Report::setPrintDialog({}); }
 
     std::string registryPath() const { return QFile::encodeName(dir_.path() + "/Report/Reports.dbf").toStdString(); }
 
@@ -112,8 +90,8 @@ protected:
     QString pdf() const { return dir_.path() + QStringLiteral("/out.pdf"); }
 
     QTemporaryDir dir_;
-    kit::ScriptedMessageBoxes boxes_;
-    kit::MessageBoxes* previous_ = nullptr;
+    support::ProgramStart program_;
+    support::ScriptedBoxes boxes_;
     int prepared_ = 0;
 };
 
@@ -143,7 +121,7 @@ TEST_F(PrintReportTest, RegistryTakesTheFirstRecordWhoseNameBeginsWithTheKey) {
     EXPECT_TRUE(r.prepared);
     EXPECT_TRUE(r.exported);
     EXPECT_FALSE(r.printed);  // an export is no print
-    EXPECT_EQ(pdfText(pdf()), QStringLiteral("PRIMO Elenco clienti"));
+    EXPECT_EQ(support::pdfWords(pdf()), QStringLiteral("PRIMO Elenco clienti"));
     EXPECT_TRUE(boxes_.shown.empty());
 }
 
@@ -191,7 +169,7 @@ TEST_F(PrintReportTest, TemplateComesFromTheFileOrTheMemoAsTheSwitchSays) {
         common::setLTRACCIATOFR3(c.fromFiles);
         const common::PrintResult r = common::PrintReport(toPdf(QStringLiteral("Anagrafe1")));
         EXPECT_TRUE(r.exported);
-        EXPECT_EQ(pdfText(pdf()), QString::fromUtf8(c.expected) + QStringLiteral(" Elenco clienti"));
+        EXPECT_EQ(support::pdfWords(pdf()), QString::fromUtf8(c.expected) + QStringLiteral(" Elenco clienti"));
     }
     EXPECT_EQ(boxes_.texts().join(u'|').toStdString(), "");
 }
@@ -200,7 +178,7 @@ TEST_F(PrintReportTest, PrintFromFilesDoesNotNeedTheRegistry) {
     writeTemplate(QStringLiteral("anagrafe.fr3"), templateXml("SENZA ARCHIVIO"));  // any letter case
     common::setLTRACCIATOFR3(true);
     EXPECT_TRUE(common::PrintReport(toPdf(QStringLiteral("Anagrafe1"))).exported);
-    EXPECT_EQ(pdfText(pdf()), QStringLiteral("SENZA ARCHIVIO Elenco clienti"));
+    EXPECT_EQ(support::pdfWords(pdf()), QStringLiteral("SENZA ARCHIVIO Elenco clienti"));
 }
 
 TEST_F(PrintReportTest, MissingTemplateIsToldAndNothingIsPrinted) {
@@ -246,10 +224,11 @@ TEST_F(PrintReportTest, PdfCarriesTheDocumentInformation) {
     writeTemplate(QStringLiteral("Anagrafe.Fr3"), templateXml("INFO"));
     common::setLTRACCIATOFR3(true);
     ASSERT_TRUE(common::PrintReport(toPdf(QStringLiteral("Anagrafe1"))).exported);
-    EXPECT_EQ(pdfInfoField(pdf(), QStringLiteral("Title")), QStringLiteral("Anagrafe"));
-    EXPECT_EQ(pdfInfoField(pdf(), QStringLiteral("Author")), QStringLiteral("Mario Rossi"));  // the operator
-    EXPECT_EQ(pdfInfoField(pdf(), QStringLiteral("Subject")), QStringLiteral("Elenco anagrafiche"));
-    EXPECT_EQ(pdfInfoField(pdf(), QStringLiteral("Creator")), QStringLiteral("Velmaris"));
+    const QMap<QString, QString> info = support::pdfInfo(pdf());
+    EXPECT_EQ(info.value(QStringLiteral("Title")), QStringLiteral("Anagrafe"));
+    EXPECT_EQ(info.value(QStringLiteral("Author")), QStringLiteral("Mario Rossi"));  // the operator
+    EXPECT_EQ(info.value(QStringLiteral("Subject")), QStringLiteral("Elenco anagrafiche"));
+    EXPECT_EQ(info.value(QStringLiteral("Creator")), QStringLiteral("Velmaris"));
 }
 
 TEST_F(PrintReportTest, CountsAsPrintedOnlyWhenThePrinterGotIt) {
@@ -278,7 +257,7 @@ TEST_F(PrintReportTest, CountsAsPrintedOnlyWhenThePrinterGotIt) {
         EXPECT_EQ(copies, 3);
         EXPECT_EQ(QFileInfo::exists(printed), accept);
     }
-    EXPECT_EQ(pdfText(printed).count(QStringLiteral("CARTA Elenco clienti")), 3);
+    EXPECT_EQ(support::pdfWords(printed).count(QStringLiteral("CARTA Elenco clienti")), 3);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "xbase/decimal.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
+#include "support/forms.h"
+#include "support/installation.h"
 
 using namespace kit;
 namespace fs = std::filesystem;
@@ -87,12 +89,7 @@ public:
     TEdit* other;
 };
 
-void showActive(QWidget* w) {
-    w->show();
-    QApplication::setActiveWindow(w);
-    w->activateWindow();
-    QApplication::processEvents();
-}
+using support::showActive;
 
 // Types into the control and leaves it with Tab.
 void typeAndLeave(QWidget* control, const QString& text) {
@@ -189,11 +186,9 @@ protected:
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         root_ = tmpl;
         fs::create_directory(root_ / "Dati");
-        setCPATH(QString::fromStdString(root_.string()));
+        cpath_.start(QString::fromStdString(root_.string()));
         old_ = QDir::currentPath();
         QDir::setCurrent(QString::fromStdString(root_.string()));  // where an error log goes
-        previousBoxes_ = setMessageBoxes(&boxes);
-        previousErrors_ = setErrorWindows(&errors);
         const std::string p = (root_ / "Dati" / "righe.dbf").string();
         xbase::Table::create(p, {{"NOME", 'C', 10},
                                  {"IMPORTO", 'N', 8, 2},
@@ -240,9 +235,6 @@ protected:
         unregisterOpenTable(ds.get());
         ds.reset();
         source_.reset();
-        setMessageBoxes(previousBoxes_);
-        setErrorWindows(previousErrors_);
-        setCPATH({});
         QDir::setCurrent(old_);
         fs::remove_all(root_);
     }
@@ -259,8 +251,9 @@ protected:
 
     fs::path root_;
     QString old_;
-    ScriptedMessageBoxes boxes;
-    ScriptedErrorWindows errors;
+    support::Cpath cpath_;
+    support::ScriptedBoxes boxes;
+    support::ScriptedErrors errors;
     std::unique_ptr<TNtxDataSource> source_;
     std::unique_ptr<TDbfDataSet> ds;
     std::unique_ptr<TForm> form;
@@ -270,10 +263,6 @@ protected:
     TDBCheckBox* oAttivo;
     TDBComboBox* oPorto;
     TDBMemo* oNote;
-
-private:
-    MessageBoxes* previousBoxes_ = nullptr;
-    ErrorWindows* previousErrors_ = nullptr;
 };
 
 TEST_F(Bound, ShowTheCurrentRecordAndFollowItsMoves) {

@@ -1,7 +1,6 @@
 // Data sets as the forms use them, with other workstations played by forked
 // processes that meet this one only in the table's file and its locks.
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,8 +23,12 @@
 #include "xbase/table.h"
 #include "xbase/text.h"
 #include "support/child_process.h"
+#include "support/engine.h"
+#include "support/forms.h"
+#include "support/installation.h"
 #include "support/signal_counter.h"
 #include "support/tempdir.h"
+#include "support/workstation.h"
 
 using namespace kit;
 namespace fs = std::filesystem;
@@ -33,13 +36,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using support::Counter;
-
-// Answers every pause at once and remembers what was asked for.
-class FakeClock final : public xbase::Clock {
-public:
-    void sleepMs(int ms) override { sleeps.push_back(ms); }
-    std::vector<int> sleeps;
-};
 
 using support::Peer;
 
@@ -49,17 +45,12 @@ class DataSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directory(root_ / "DATI");
-        setCPATH(QString::fromStdString(root_.string()));
+        cpath_.start(QString::fromStdString(root_.string()));
         engine_.setClock(clock_);
         source_ = new TNtxDataSource(nullptr, QStringLiteral("Dati"));
         source_->setEngine(engine_);
-        previous_ = setMessageBoxes(&boxes_);
     }
-    void TearDown() override {
-        setMessageBoxes(previous_);
-        delete source_;
-        setCPATH({});
-    }
+    void TearDown() override { delete source_; }
 
     std::string tablePath(const std::string& file) const { return (root_ / "DATI" / file).string(); }
 
@@ -98,11 +89,11 @@ protected:
 
     support::TempDir dir_{"kit_dataset_"};
     const fs::path root_{dir_.path()};
-    FakeClock clock_;
+    support::Cpath cpath_;
+    support::CountingClock clock_;
     xbase::Engine engine_;
     TNtxDataSource* source_ = nullptr;
-    ScriptedMessageBoxes boxes_;
-    MessageBoxes* previous_ = nullptr;
+    support::ScriptedBoxes boxes_;
 };
 
 const std::vector<std::pair<std::string, std::string>> kPartners = {
@@ -125,13 +116,8 @@ TEST_P(OpenFailure, KitAlertNamingTheFileThenTheFormsAlert) {
     const OpenCase& c = GetParam();
     makeAnagra(kPartners);
     const std::string path = tablePath("anagra.dbf");
-    Peer peer([&](Peer& self) {
-        auto t = xbase::Table::open(path, {c.peerShared, false});
-        self.send('O');
-        self.receive();
-        return 0;
-    });
-    ASSERT_EQ(peer.receive(), 'O');
+    const auto peer = support::holdOpen(path, c.peerShared);
+    ASSERT_TRUE(peer);
 
     auto ds = dataSet();
     bool ordersBuilt = false;
@@ -169,8 +155,8 @@ TEST_P(OpenFailure, KitAlertNamingTheFileThenTheFormsAlert) {
     EXPECT_FALSE(ds->Edit());
     EXPECT_FALSE(ds->AddNew());
     EXPECT_FALSE(ds->Delete());
-    peer.send('Q');
-    EXPECT_EQ(peer.join(), 0);
+    peer->send('Q');
+    EXPECT_EQ(peer->join(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -280,20 +266,9 @@ TEST_F(DataSetTest, EditingReadsTheBufferAndCancelDropsIt) {
 TEST_F(DataSetTest, RefusedAppendKeepsTheNewRecordInEditingAndStoresNothing) {
     makeAnagra(kPartners);
     const std::string path = tablePath("anagra.dbf");
-    // The other workstation sits inside an append: it holds the append lock.
-    Peer peer([&](Peer& self) {
-        int fd = ::open(path.c_str(), O_RDWR);
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = 1000000000;
-        fl.l_len = 1;
-        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &fl) != 0) return 1;
-        self.send('A');
-        self.receive();
-        return 0;
-    });
-    ASSERT_EQ(peer.receive(), 'A');
+    // The other workstation sits inside an append.
+    const auto peer = support::holdAppendLock(path);
+    ASSERT_TRUE(peer);
 
     auto ds = dataSet();
     ASSERT_TRUE(ds->setOpen(true));
@@ -307,8 +282,8 @@ TEST_F(DataSetTest, RefusedAppendKeepsTheNewRecordInEditingAndStoresNothing) {
     EXPECT_EQ(ds->Text(QStringLiteral("CODICE")), QStringLiteral("C006"));
     EXPECT_EQ(ds->table()->recordCount(), 5u);
 
-    peer.send('Q');
-    EXPECT_EQ(peer.join(), 0);
+    peer->send('Q');
+    EXPECT_EQ(peer->join(), 0);
     EXPECT_TRUE(ds->Update());
     EXPECT_EQ(ds->table()->recordCount(), 6u);
 }
@@ -505,13 +480,8 @@ TEST_F(DataSetTest, PackOfATableHeldSharedIsRefusedWhileAnotherWorkstationHasItO
     ds->GoTo(4);
 
     {
-        Peer peer([&](Peer& self) {
-            auto t = xbase::Table::open(path, {true, true});
-            self.send('O');
-            self.receive();
-            return 0;
-        });
-        ASSERT_EQ(peer.receive(), 'O');
+        const auto peer = support::holdOpen(path, true, true);
+        ASSERT_TRUE(peer);
         EXPECT_FALSE(ds->Pack());
         ASSERT_EQ(boxes_.shown.size(), 1u);
         EXPECT_EQ(boxes_.shown[0].kind, MsgKind::DataError);
@@ -523,8 +493,8 @@ TEST_F(DataSetTest, PackOfATableHeldSharedIsRefusedWhileAnotherWorkstationHasItO
         EXPECT_EQ(ds->table()->recordCount(), 5u);
         EXPECT_EQ(ds->RecNo(), 4u);
         EXPECT_EQ(ds->Filter(), QStringLiteral("CODICE <> ?"));
-        peer.send('Q');
-        EXPECT_EQ(peer.join(), 0);
+        peer->send('Q');
+        EXPECT_EQ(peer->join(), 0);
     }
 
     ASSERT_TRUE(ds->Pack());

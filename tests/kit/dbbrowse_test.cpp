@@ -16,6 +16,8 @@
 #include "kit/paths.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
+#include "support/forms.h"
+#include "support/installation.h"
 #include "support/signal_counter.h"
 #include "support/tempdir.h"
 
@@ -39,15 +41,10 @@ class BrowseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directory(root_ / "Dati");
-        setCPATH(QString::fromStdString(root_.string()));
+        cpath_.start(QString::fromStdString(root_.string()));
         source_ = new TNtxDataSource(nullptr, QStringLiteral("DATI"));
-        previous_ = setMessageBoxes(&boxes_);
     }
-    void TearDown() override {
-        setMessageBoxes(previous_);
-        delete source_;
-        setCPATH({});
-    }
+    void TearDown() override { delete source_; }
 
     void makeTable(const std::vector<Row>& rows, const std::set<uint32_t>& deleted = {}) {
         const std::string p = (root_ / "Dati" / "MOVIM.DBF").string();
@@ -90,9 +87,9 @@ protected:
 
     support::TempDir dir_{"kit_browse_"};
     const fs::path root_{dir_.path()};
+    support::Cpath cpath_;
     TNtxDataSource* source_ = nullptr;
-    ScriptedMessageBoxes boxes_;
-    MessageBoxes* previous_ = nullptr;
+    support::ScriptedBoxes boxes_;
 };
 
 const xbase::Date kJan1 = xbase::Date::fromYmd(2023, 1, 1);

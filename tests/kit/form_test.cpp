@@ -26,6 +26,7 @@
 #include "kit/errorwindow.h"
 #include "kit/form.h"
 #include "kit/messages.h"
+#include "support/forms.h"
 #include "xbase/decimal.h"
 #include "xbase/error.h"
 
@@ -44,8 +45,6 @@ namespace {
 class Scripted : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousBoxes_ = setMessageBoxes(&boxes);
-        previousWindows_ = setErrorWindows(&errors);
         char tmpl[] = "/tmp/kit_form_XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
@@ -55,40 +54,22 @@ protected:
     void TearDown() override {
         QDir::setCurrent(old_);
         std::filesystem::remove_all(dir_);
-        setMessageBoxes(previousBoxes_);
-        setErrorWindows(previousWindows_);
     }
     QString log() const {
         QFile f(QString::fromStdString(dir_) + QStringLiteral("/Error.log"));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
-    ScriptedMessageBoxes boxes;
-    ScriptedErrorWindows errors;
+    support::ScriptedBoxes boxes;
+    support::ScriptedErrors errors;
 
 private:
-    MessageBoxes* previousBoxes_ = nullptr;
-    ErrorWindows* previousWindows_ = nullptr;
     std::string dir_;
     QString old_;
 };
 
-void showActive(QWidget* w) {
-    w->show();
-    QApplication::setActiveWindow(w);
-    w->activateWindow();
-    QApplication::processEvents();
-}
-
-void key(QWidget* target, int k, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, k, mods, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, mods, text);
-    QApplication::sendEvent(target, &release);
-}
-
-void typeText(QWidget* target, const QString& text) {
-    for (QChar c : text) key(target, 0, QString(c));
-}
+using support::key;
+using support::showActive;
+using support::typeText;
 
 // A click as the mouse gives it: the press moves the focus first.
 void click(QWidget* w) {

@@ -9,10 +9,8 @@
 #include <QVariant>
 
 #include "kit/dataset.h"
+#include "support/printers.h"
 
-namespace xbase {
-inline void PrintTo(const Decimal& d, std::ostream* os) { *os << d.toString(); }
-}  // namespace xbase
 
 using kit::Transform;
 using xbase::Decimal;

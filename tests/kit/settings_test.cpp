@@ -17,10 +17,9 @@
 #include "kit/dataset.h"
 #include "kit/format.h"
 #include "kit/paths.h"
+#include "support/installation.h"
+#include "support/printers.h"
 
-namespace xbase {
-inline void PrintTo(const Decimal& d, std::ostream* os) { *os << d.toString(); }
-}  // namespace xbase
 
 using kit::TIni;
 using xbase::Decimal;
@@ -181,7 +180,7 @@ TEST_F(SettingsTest, ReadsEachKindAsTheFileSays) {
 }
 
 TEST_F(SettingsTest, FileAbsentGivesEveryDefault) {
-    kit::setCPATH(dir.path());
+    support::Cpath cpath(dir.path());
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("foto")));  // found whatever its case
     const TIni ini = kit::VelmarisIni();
     namespace K = kit::VelmarisKeys;
@@ -197,7 +196,6 @@ TEST_F(SettingsTest, FileAbsentGivesEveryDefault) {
     EXPECT_EQ(ini.Read(K::PathPdfFatture), dir.path() + QStringLiteral("/PDF/Fatture"));
     EXPECT_EQ(ini.Read(K::PathDati), dir.path() + QStringLiteral("/"));
     EXPECT_FALSE(QFile::exists(file()));  // reading creates nothing
-    kit::setCPATH({});
 }
 
 TEST_F(SettingsTest, FileFoundWhateverItsCase) {

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 
 #include "kit/controls.h"
+#include "kit/filedialog.h"
 #include "masterdata/ragionesociale.h"
 #include "partner_fixture.h"
 
@@ -18,7 +19,7 @@ using masterdata::RagioneSociale;
 class CompanyForm : public partnertest::Installation {
 protected:
     void TearDown() override {
-        masterdata::setLogoDialog({});
+        kit::setFileDialogs({});
         Installation::TearDown();
     }
     int records() const {
@@ -128,11 +129,15 @@ TEST_F(CompanyForm, LogosAreChosenStoredAndRemovedByCancelling) {
     ASSERT_TRUE(f.Show());
     QStringList answers{top, back, QString(), QStringLiteral("D:\\Loghi\\Testata.bmp")};
     bool otherDisabled = true;
-    masterdata::setLogoDialog([&](QWidget*, const QString&) {
+    QStringList starts;
+    kit::setFileDialogs({.open = [&](QWidget*, const QString& caption, const QString& dir, const QString& filter) {
+        EXPECT_EQ(caption, QStringLiteral("Seleziona immagine"));
+        EXPECT_EQ(filter, QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.png *.gif);;Tutti i file (*)"));
+        starts << dir;
         // While one box chooses, the other waits.
         otherDisabled = otherDisabled && !(f.oImgLogoTop->isEnabled() && f.oImgLogoSfondo->isEnabled());
         return answers.takeFirst();
-    });
+    }});
     kit::fireEvent(f.oImgLogoTop, QStringLiteral("OnClick"));  // in view state: nothing
     EXPECT_EQ(answers.size(), 4);
 
@@ -150,6 +155,7 @@ TEST_F(CompanyForm, LogosAreChosenStoredAndRemovedByCancelling) {
 
     f.oBtnModifica->click();
     kit::fireEvent(f.oImgLogoTop, QStringLiteral("OnClick"));  // cancelled: the logo goes
+    EXPECT_EQ(starts.value(2), QFileInfo(top).absolutePath());  // the dialog opens where the logo is
     EXPECT_EQ(f.cLogoTop, QString());
     EXPECT_TRUE(f.oImgAntTop->pixmap().isNull());
     f.oBtnSalva->click();

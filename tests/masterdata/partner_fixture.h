@@ -5,71 +5,30 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "common/globals.h"
 #include "kit/dataset.h"
-#include "kit/messages.h"
 #include "kit/paths.h"
-#include "kit/processvalues.h"
 #include "shell/installation.h"
+#include "support/engine.h"
+#include "support/forms.h"
+#include "support/installation.h"
+#include "support/program.h"
+#include "support/programs.h"
+#include "support/qt_printers.h"
 #include "xbase/engine.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-    *os << "{";
-    for (const QString& s : l) *os << "\n  \"" << s.toStdString() << '"';
-    *os << " }";
-}
 
 namespace partnertest {
 
 inline const QString kSource = QStringLiteral(VELMARIS_SOURCE_DIR);
 inline const QString kCatalogue = kSource + QStringLiteral("/installation/catalogue.json");
-
-// Runs `act` on the first visible top-level widget of type W once it shows
-// (a modal preview or dialog), from the event loop that shows it.
-template <class W>
-void whenShown(std::function<void(W*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* x = qobject_cast<W*>(w);
-            if (!x || !x->isVisible()) continue;
-            timer->stop();
-            timer->deleteLater();
-            act(x);
-            return;
-        }
-    });
-    timer->start();
-}
-
-// The lines of a PDF's text as pdftotext -layout lays them out, blanks made single.
-inline QStringList pdfLines(const QString& file) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    QStringList out;
-    for (const QString& l : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        const QString s = l.simplified();
-        if (!s.isEmpty()) out << s;
-    }
-    return out;
-}
 
 class Installation : public ::testing::Test {
 protected:
@@ -85,24 +44,12 @@ protected:
                 ASSERT_TRUE(QFile::copy(kSource + QStringLiteral("/installation/Report/") + QString::fromLatin1(t), to));
             }
         }
-        kit::setCPATH(dir_);
-        kit::ProcessValues::clear();
-        common::CreateProcessValues();
+        program_.start(dir_);
         common::setCOPERATORE(QStringLiteral("Prova"));
         common::setLTRACCIATOFR3(true);
         xbase::Engine& e = xbase::Engine::global();
-        deletedWas_ = e.deletedHidden();
-        policyWas_ = e.lockPolicy();
         e.setDeletedHidden(true);
         e.setLockPolicy(xbase::LockPolicy{2, 10});
-        previous_ = kit::setMessageBoxes(&boxes_);
-    }
-    void TearDown() override {
-        kit::setMessageBoxes(previous_);
-        xbase::Engine::global().setDeletedHidden(deletedWas_);
-        xbase::Engine::global().setLockPolicy(policyWas_);
-        kit::ProcessValues::clear();
-        kit::setCPATH({});
     }
 
     QString path(const QString& rel) const { return kit::ResolvePath(dir_, rel); }
@@ -150,10 +97,11 @@ protected:
 
     QTemporaryDir tmp_;
     QString dir_;
-    kit::ScriptedMessageBoxes boxes_;
-    kit::MessageBoxes* previous_ = nullptr;
-    bool deletedWas_ = true;
-    xbase::LockPolicy policyWas_;
+    support::ScriptedBoxes boxes_;
+
+private:
+    support::EngineRestorer engine_;
+    support::ProgramStart program_;
 };
 
 }  // namespace partnertest

@@ -87,29 +87,23 @@ TEST(PartnerInstallation, ListPrintsFromTheRegistry) {
         rec.set("RAGSOC_AN", std::string("Studio Tecnico Ferri"));
         ASSERT_NE(a->append(rec), 0u);
     }
-    kit::setCPATH(dir);
-    kit::ProcessValues::clear();
-    common::CreateProcessValues();
-    common::setLTRACCIATOFR3(false);
-    kit::ScriptedMessageBoxes boxes;
-    kit::MessageBoxes* previous = kit::setMessageBoxes(&boxes);
     const QString pdf = tmp.filePath(QStringLiteral("elenco.pdf"));
-    report::Report::setSaveDialog([pdf](QWidget*, const QString&) { return pdf; });
     {
+        support::ProgramStart program(dir);
+        common::setLTRACCIATOFR3(false);
+        support::ScriptedBoxes boxes;
+        report::Report::setSaveDialog([pdf](QWidget*, const QString&) { return pdf; });
         masterdata::Anagrafe f;
         ASSERT_TRUE(f.Show());
         f.oRadioProfessionisti->click();
-        partnertest::whenShown<report::PreviewWindow>([](report::PreviewWindow* w) {
+        support::whenShown<report::PreviewWindow>([](report::PreviewWindow* w) {
             w->action(QStringLiteral("export"))->trigger();
             w->reject();
         });
         f.oMenuElenco->trigger();
+        report::Report::setSaveDialog({});
     }
-    report::Report::setSaveDialog({});
-    kit::setMessageBoxes(previous);
-    kit::ProcessValues::clear();
-    kit::setCPATH({});
-    const QStringList lines = partnertest::pdfLines(pdf);
+    const QStringList lines = support::pdfLines(pdf);
     EXPECT_EQ(lines.filter(QStringLiteral("Elenco Professionisti")).size(), 1) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("12 Studio Tecnico Ferri")).size(), 1) << lines.join(u'\n').toStdString();
 }

@@ -23,8 +23,8 @@
 namespace {
 
 using masterdata::Anagrafe;
-using partnertest::pdfLines;
-using partnertest::whenShown;
+using support::pdfLines;
+using support::whenShown;
 
 QStringList names(kit::TDBBrowse* b) {
     QStringList out;

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 
 #include "kit/controls.h"
+#include "common/globals.h"
 #include "kit/dbbrowse.h"
 #include "masterdata/tables_form.h"
 #include "masterdata/vatcodes.h"
@@ -221,13 +222,18 @@ TEST_F(TablesForm, ALabourTypesPictureIsStoredWithoutItsDrive) {
     append(QStringLiteral("Dati/Tipi_MO.Dbf"), {{"CODICE_MO", xbase::Value("ELE")}});
     makeForm();
     form->oTabControl1->setCurrentIndex(Tabelle::pManoOpera);
-    QString chosen = QStringLiteral("D:\\Foto\\Quadri\\quadro.png");
-    const ImageDialog previous = setImageDialog([&](QWidget*, const QString&) { return chosen; });
+    support::ScriptedFileDialogs dialogs;
+    dialogs.answers = {QStringLiteral("D:\\Foto\\Quadri\\quadro.png")};
     form->ImgMOLButtonDown(form->oImgMO, 5, 5);
     EXPECT_EQ(text(QStringLiteral("Dati/Tipi_MO.Dbf"), "FOTO"), "\\Foto\\Quadri\\quadro.png");
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].kind, QStringLiteral("open"));
+    EXPECT_EQ(dialogs.asked[0].caption, QStringLiteral("Seleziona immagine"));
+    EXPECT_EQ(dialogs.asked[0].dir, common::CPATHIMM());
+    EXPECT_EQ(dialogs.asked[0].filter, QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.png *.gif);;Tutti i file (*)"));
 
     // A path longer than the field is refused rather than cut into another file's name.
-    chosen = QStringLiteral("D:\\") + QString(60, QLatin1Char('x')) + QStringLiteral(".png");
+    dialogs.answers = {QStringLiteral("D:\\") + QString(60, QLatin1Char('x')) + QStringLiteral(".png")};
     form->ImgMOLButtonDown(form->oImgMO, 5, 5);
     EXPECT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(text(QStringLiteral("Dati/Tipi_MO.Dbf"), "FOTO"), "\\Foto\\Quadri\\quadro.png");
@@ -235,7 +241,6 @@ TEST_F(TablesForm, ALabourTypesPictureIsStoredWithoutItsDrive) {
     form->oMenuFotoMO->actions().front()->trigger();  // "Elimina la foto"
     EXPECT_EQ(form->oMenuFotoMO->actions().front()->text(), QStringLiteral("Elimina la foto"));
     EXPECT_EQ(text(QStringLiteral("Dati/Tipi_MO.Dbf"), "FOTO"), "");
-    setImageDialog(previous);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QImage>
 #include <QMap>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
@@ -23,15 +22,11 @@
 #include "kit/processvalues.h"
 #include "report/language.h"
 #include "report/report.h"
+#include "support/forms.h"
+#include "support/installation.h"
+#include "support/programs.h"
+#include "support/qt_printers.h"
 #include "xbase/table.h"
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-    *os << "{";
-    for (const QString& s : l) *os << "\n  \"" << s.toStdString() << '"';
-    *os << " }";
-}
 
 namespace reporttest {
 
@@ -39,40 +34,9 @@ inline QString templatePath(const QString& name) {
     return QStringLiteral(REPORT_TEMPLATES_DIR "/") + name;
 }
 
-inline QString readAll(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The text of each page, as `pdftotext -layout` lays it out.
-inline QStringList pdfPages(const QString& file) {
-    QStringList pages = readAll(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")})
-                            .split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
-    return pages;
-}
-
-// The lines of a page with their runs of blanks made single.
-inline QStringList lines(const QString& page) {
-    QStringList out;
-    for (const QString& l : page.split(QLatin1Char('\n'))) {
-        const QString s = l.simplified();
-        if (!s.isEmpty()) out << s;
-    }
-    return out;
-}
-
-inline QMap<QString, QString> pdfInfo(const QString& file) {
-    QMap<QString, QString> out;
-    for (const QString& l : readAll(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file})
-                                .split(QLatin1Char('\n'))) {
-        const qsizetype colon = l.indexOf(QLatin1Char(':'));
-        if (colon > 0) out.insert(l.left(colon), l.mid(colon + 1).trimmed());
-    }
-    return out;
-}
+using support::pdfInfo;
+using support::pdfPages;
+using support::textLines;
 
 inline xbase::Decimal dec(const char* s) { return *xbase::Decimal::parse(s); }
 
@@ -103,20 +67,17 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         root_ = dir_.path();
         QDir().mkpath(root_ + QStringLiteral("/Dati"));
-        kit::setCPATH(root_);
+        cpath_.start(root_);
         kit::ProcessValues::clear();
         report::resetLanguage();
-        previous_ = kit::setMessageBoxes(&boxes_);
         source_ = std::make_unique<kit::TNtxDataSource>(nullptr, QStringLiteral("Dati"));
     }
     void TearDown() override {
         dataSets_.clear();
         source_.reset();
-        kit::setMessageBoxes(previous_);
         report::Report::setPrintDialog({});
         report::Report::setSaveDialog({});
         kit::ProcessValues::clear();
-        kit::setCPATH({});
     }
 
     std::string tablePath(const QString& file) const { return (root_ + QStringLiteral("/Dati/") + file).toStdString(); }
@@ -175,8 +136,8 @@ protected:
 
     QTemporaryDir dir_;
     QString root_;
-    kit::ScriptedMessageBoxes boxes_;
-    kit::MessageBoxes* previous_ = nullptr;
+    support::Cpath cpath_;
+    support::ScriptedBoxes boxes_;
     std::unique_ptr<kit::TNtxDataSource> source_;
     std::vector<std::unique_ptr<kit::TDbfDataSet>> dataSets_;
 };

@@ -17,24 +17,7 @@ using namespace reporttest;
 
 namespace {
 
-// Runs `act` on the window of type W once it shows (modal windows block the
-// caller until they close).
-template <class W>
-void whenShown(std::function<void(W*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* x = qobject_cast<W*>(w);
-            if (!x || !x->isVisible()) continue;
-            timer->stop();
-            timer->deleteLater();
-            act(x);
-            return;
-        }
-    });
-    timer->start();
-}
+using support::whenShown;
 
 class Outputs : public ReportTest {
 protected:

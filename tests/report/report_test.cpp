@@ -40,7 +40,7 @@ TEST_F(ListReport, RowsInOrderWithTheTotalOfEachGroupAndOfTheReport) {
     loadList(r, rows);
     const QStringList pages = render(r);
     ASSERT_EQ(pages.size(), 1);
-    const QStringList text = lines(pages[0]);
+    const QStringList text = textLines(pages[0]);
 
     std::map<std::string, xbase::Decimal> totals;
     xbase::Decimal grand;
@@ -113,7 +113,7 @@ TEST_P(PageBreaks, EveryPageIsNumberedOfTheTotalAndNoRowIsLostOrRepeated) {
 
     QStringList seen;
     for (qsizetype p = 0; p < pages.size(); ++p) {
-        const QStringList text = lines(pages[p]);
+        const QStringList text = textLines(pages[p]);
         EXPECT_EQ(text.back(), QStringLiteral("Velmaris - Elenco articoli Pagina %1 di %2").arg(p + 1).arg(pages.size()));
         EXPECT_FALSE(lineWith(text, QStringLiteral("Codice Descrizione Q.tà Prezzo Importo")).isEmpty()) << p;
         // The group's header comes back at the top of each page.
@@ -183,7 +183,7 @@ TEST_F(MasterDetail, EachMasterRowTakesItsOwnDetailRowsAndTheFormsDataSetsStayAs
     r.addDataSet(detail);
     const QStringList pages = render(r);
     ASSERT_EQ(pages.size(), 1);
-    EXPECT_EQ(lines(pages[0]), (QStringList{
+    EXPECT_EQ(textLines(pages[0]), (QStringList{
                                    "Documento A1 ROSSI", "riga P1 2,00", "riga P2 3,00", "riga P3 0,10",
                                    "Totale A1: 3 righe, 5,10",  //
                                    "Documento A10 BIANCHI", "riga X1 1,50", "riga X2 0,25",
@@ -225,7 +225,7 @@ TEST_F(MasterDetail, RelationSeeksTheChildAtEachRowAndDataSetsAreReadInTheirCurr
     r.addDataSet(header);
     const QStringList pages = render(r);
     ASSERT_EQ(pages.size(), 1);
-    EXPECT_EQ(lines(pages[0]), (QStringList{"Riga corrente P2", "A1 Bologna", "A10 Milano", "B2 Torino"}));
+    EXPECT_EQ(textLines(pages[0]), (QStringList{"Riga corrente P2", "A1 Bologna", "A10 Milano", "B2 Torino"}));
     EXPECT_EQ(header->RecNo(), 4u);
 }
 
@@ -238,7 +238,7 @@ TEST_F(ReportTest, WorkTableUnderAnAliasAndATableThatCannotBeOpened) {
     ASSERT_TRUE(r.setWorkArea(QStringLiteral("Richiesta"), QStringLiteral("dati/lavoro.dbf")));
     const QStringList pages = render(r);
     ASSERT_EQ(pages.size(), 1);
-    EXPECT_EQ(lines(pages[0]), (QStringList{"1. uno", "2. due"}));
+    EXPECT_EQ(textLines(pages[0]), (QStringList{"1. uno", "2. due"}));
 
     EXPECT_FALSE(r.setWorkArea(QStringLiteral("Altro"), QStringLiteral("Dati/MANCA.DBF")));
     EXPECT_TRUE(r.errorText().startsWith(QStringLiteral("Impossibile aprire la tabella Dati/MANCA.DBF")))
@@ -325,7 +325,7 @@ TEST_F(DocumentReport, RecipientFromTheProcessWideArrayRowsAndTotals) {
     load(r);
     const QStringList pages = render(r);
     ASSERT_EQ(pages.size(), 1);
-    const QStringList text = reporttest::lines(pages[0]);
+    const QStringList text = textLines(pages[0]);
     for (const char* expected :
          {"Spett.le", "Bianchi Costruzioni S.p.A.", "Ufficio acquisti", "Via Roma 45", "20121 Milano (MI)",
           "P.IVA 09876543210 C.F. BNCCST80A01F205X", "Cod. cliente 1042", "Destinazione merce: Stesso indirizzo"})
@@ -370,7 +370,8 @@ TEST_F(DocumentReport, PicturesFromAFieldFromAFileAndAsBackgroundAndNoneForAMiss
     ASSERT_TRUE(paper.save(file(QStringLiteral("Resource/carta.png"))));
     p.background = QStringLiteral("Resource\\carta.png");
     render(r);
-    const QString list = readAll(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file(QStringLiteral("out.pdf"))});
+    const QString list = QString::fromUtf8(
+        support::runProgram(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file(QStringLiteral("out.pdf"))}).out);
     QStringList sizes;
     for (const QString& l : list.split(QLatin1Char('\n')).mid(2))
         if (!l.trimmed().isEmpty()) sizes << l.simplified().section(QLatin1Char(' '), 3, 4);
@@ -388,11 +389,11 @@ TEST_F(DocumentReport, ManyRowsCarryTheTotalsToTheLastPage) {
     const QStringList pages = render(r);
     ASSERT_GE(pages.size(), 2);
     for (qsizetype p = 0; p < pages.size(); ++p) {
-        const QStringList text = reporttest::lines(pages[p]);
+        const QStringList text = textLines(pages[p]);
         EXPECT_TRUE(text.back().endsWith(QStringLiteral("Pagina %1 di %2").arg(p + 1).arg(pages.size())));
         EXPECT_EQ(lineWith(text, QStringLiteral("Totale documento")).isEmpty(), p + 1 < pages.size()) << p;
     }
-    EXPECT_TRUE(lineWith(reporttest::lines(pages.back()), QStringLiteral("Righe:")).startsWith(QStringLiteral("Righe: 80 ")));
+    EXPECT_TRUE(lineWith(textLines(pages.back()), QStringLiteral("Righe:")).startsWith(QStringLiteral("Righe: 80 ")));
 }
 
 TEST_F(DocumentReport, PdfDocumentInformationAndAnExistingFileReplaced) {
@@ -507,10 +508,12 @@ TEST_F(ReportTest, PagesBuiltInCodeWithTextsAndPicturesAtTheirPlaces) {
     EXPECT_FALSE(r.setObjectProperty(QStringLiteral("Titolo0"), QStringLiteral("Colore"), QString()));
     const QStringList pages = render(r);
     ASSERT_EQ(pages.size(), 2);
-    EXPECT_EQ(lines(pages[0]), QStringList{QStringLiteral("Documento 1 di 2")});
-    EXPECT_EQ(lines(pages[1]), QStringList{QStringLiteral("Ultimo 2")});
-    const QString info = readAll(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
-                                                             QStringLiteral("-l"), QStringLiteral("2"), file(QStringLiteral("out.pdf"))});
+    EXPECT_EQ(textLines(pages[0]), QStringList{QStringLiteral("Documento 1 di 2")});
+    EXPECT_EQ(textLines(pages[1]), QStringList{QStringLiteral("Ultimo 2")});
+    const QString info = QString::fromUtf8(
+        support::runProgram(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                        QStringLiteral("2"), file(QStringLiteral("out.pdf"))})
+            .out);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +595(\\.\\d+)? x 84[12]")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +84[12](\\.\\d+)? x 595")))) << info.toStdString();
 }
@@ -528,7 +531,7 @@ TEST_F(ReportTest, RichTextObjectShowsTheTextOfItsRtfFile) {
       </Page></Report>)")));
     const QStringList pages = render(r);
     ASSERT_EQ(pages.size(), 1);
-    EXPECT_EQ(lines(pages[0]), (QStringList{QStringLiteral("Prima riga"), QStringLiteral("Seconda è € riga")}));
+    EXPECT_EQ(textLines(pages[0]), (QStringList{QStringLiteral("Prima riga"), QStringLiteral("Seconda è € riga")}));
 }
 
 }  // namespace

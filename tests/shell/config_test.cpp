@@ -23,6 +23,8 @@
 #include "shell/config_form.h"
 #include "shell/main_window.h"
 #include "shell/menuhost.h"
+#include "support/forms.h"
+#include "support/installation.h"
 #include "support/qt_files.h"
 
 namespace {
@@ -63,30 +65,16 @@ class ConfigFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        kit::setCPATH(dir_.path());
+        cpath_.start(dir_.path());
         QDir(dir_.path()).mkpath(QStringLiteral("Tracciati"));
-        previousBoxes_ = kit::setMessageBoxes(&boxes_);
-        previousDialog_ = shell::setFolderDialog([this](QWidget*, const QString& start) {
-            dialogStarts.push_back(start);
-            QString answer = answers.empty() ? QString() : answers.front();
-            if (!answers.empty()) answers.erase(answers.begin());
-            return answer;
-        });
-    }
-    void TearDown() override {
-        shell::setFolderDialog(std::move(previousDialog_));
-        kit::setMessageBoxes(previousBoxes_);
-        kit::setCPATH({});
     }
     QString path(const QString& relative) const { return dir_.path() + QLatin1Char('/') + relative; }
     QString ini() const { return path(QStringLiteral("Velmaris.Ini")); }
 
     QTemporaryDir dir_;
-    kit::ScriptedMessageBoxes boxes_;
-    kit::MessageBoxes* previousBoxes_ = nullptr;
-    shell::FolderDialog previousDialog_;
-    std::vector<QString> dialogStarts;
-    std::vector<QString> answers;  // the folder dialog's, in order; empty: cancelled
+    support::Cpath cpath_;
+    support::ScriptedBoxes boxes_;
+    support::ScriptedFileDialogs dialogs;  // the folder dialog's answers, in order; none left: cancelled
     RecordingHost host;
 };
 
@@ -258,12 +246,15 @@ TEST_F(ConfigFormTest, DoubleClickOnAFolderBoxOpensTheFolderDialog) {
     writeFile(ini(), kIni);
     PosizioneArchivi f(host);
     ASSERT_TRUE(f.Show());
-    answers = {QString(), QStringLiteral("/scelta/ddt")};
+    dialogs.answers = {QString(), QStringLiteral("/scelta/ddt")};
     doubleClick(f.oMemo3);  // cancelled
     EXPECT_EQ(f.oMemo3->text(), QStringLiteral("/srv/pdf/ddt"));
     doubleClick(f.oMemo3);
     EXPECT_EQ(f.oMemo3->text(), QStringLiteral("/scelta/ddt"));
-    EXPECT_EQ(dialogStarts, (std::vector<QString>{QStringLiteral("/srv/pdf/ddt"), QStringLiteral("/srv/pdf/ddt")}));
+    EXPECT_EQ(dialogs.dirs(), (QStringList{QStringLiteral("/srv/pdf/ddt"), QStringLiteral("/srv/pdf/ddt")}));
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[0].kind, QStringLiteral("folder"));
+    EXPECT_EQ(dialogs.asked[0].caption, QStringLiteral("Seleziona cartella"));
     f.Close();
     EXPECT_EQ(readAll(ini()), QByteArray(kIni).replace("PDF_DDT=/srv/pdf/ddt", "PDF_DDT=/scelta/ddt"));
 }

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
@@ -22,39 +21,23 @@
 #include "shell/secrets.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
+#include "support/installation.h"
+#include "support/printers.h"
+#include "support/programs.h"
 #include "support/qt_files.h"
-
-namespace xbase {
-inline void PrintTo(const Decimal& d, std::ostream* os) { *os << d.toString(); }
-}  // namespace xbase
 
 namespace {
 
-const QString kCatalogue = QStringLiteral(VELMARIS_SOURCE_DIR "/installation/catalogue.json");
+const QString kCatalogue = support::shippedCatalogue();
 // Accented letters on purpose: the login folds case the way the tables do.
 const QString kAdminName = QStringLiteral("Niccolò");
 const QString kAdminPassword = QStringLiteral("Pàss-Word9");
 
-struct Outcome {
-    int exitCode = -1;
-    QString out, err;
-};
-
-// The installer with no terminal: stdin is the null device.
-Outcome install(const QStringList& args) {
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(QStringLiteral(VELMARIS_INSTALL_EXE), args);
-    p.waitForFinished(120000);
-    Outcome r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using Outcome = support::InstallOutcome;
+using support::runInstaller;
 
 Outcome installWithAdmin(const QString& dir, const QString& name = kAdminName, const QString& password = kAdminPassword) {
-    return install({dir, QStringLiteral("--admin-name"), name, QStringLiteral("--admin-password"), password});
+    return runInstaller({dir, QStringLiteral("--admin-name"), name, QStringLiteral("--admin-password"), password});
 }
 
 std::string trimmed(const xbase::Value& v) { return std::string(xbase::trim(v.text())); }
@@ -81,7 +64,6 @@ protected:
     static void TearDownTestSuite() {
         delete run_;
         delete tmp_;
-        kit::setCPATH({});
     }
     void SetUp() override { ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString(); }
     static QString path(const QString& rel) { return kit::ResolvePath(dir_, rel); }
@@ -275,7 +257,7 @@ TEST_F(Installed, EveryMenuImageHasAPicture) {
                            "Dipend",    "Dipend1",   "Presenze",    "Tabella",    "Setup",     "Parametri",  "Modifica",
                            "Elabora",   "Backup",    "zip",         "Config",     "Archivio1", "DesignReport", "ZazoVez",
                            "Elimina",   "Scanner",   "Pdf",         "Operatori",  "Esci",      "Annulla"};
-    kit::setCPATH(dir_);
+    support::Cpath cpath(dir_);
     for (const char* name : names) {
         SCOPED_TRACE(name);
         QImage image(dir_ + QStringLiteral("/Resource/menu/") + QString::fromLatin1(name) + QStringLiteral(".png"));
@@ -305,7 +287,7 @@ TEST_F(Installed, SecretsFileHoldsOnlyHashes) {
 }
 
 TEST_F(Installed, AdministratorNameAndPasswordMatchWithoutRegardToCase) {
-    kit::setCPATH(dir_);
+    support::Cpath cpath(dir_);
     const std::pair<const char*, bool> names[] = {
         {"Niccolò", true}, {"NICCOLÒ", true}, {"niccolò", true}, {" Niccolò ", true},
         {"Niccolo", false}, {"Niccol", false}, {"Niccolò2", false}, {"", false}};
@@ -341,7 +323,7 @@ TEST(Secrets, LoginUpperFoldsTheTablesLetters) {
 
 TEST(Secrets, NoAdministratorWithoutBothSettings) {
     QTemporaryDir tmp;
-    kit::setCPATH(tmp.path());
+    support::Cpath cpath(tmp.path());
     EXPECT_FALSE(shell::adminNameMatches(QStringLiteral("admin")));  // no file
     EXPECT_FALSE(shell::hasAdminSecrets(tmp.path()));
 
@@ -359,7 +341,6 @@ TEST(Secrets, NoAdministratorWithoutBothSettings) {
     ASSERT_TRUE(shell::writeAdminSecrets(tmp.path(), QStringLiteral("admin"), QStringLiteral("x")));
     EXPECT_TRUE(shell::adminNameMatches(QStringLiteral("ADMIN")));
     EXPECT_TRUE(shell::adminPasswordMatches(QStringLiteral("X")));
-    kit::setCPATH({});
 }
 
 // --- a second run
@@ -390,7 +371,7 @@ TEST(Reinstall, KeepsTablesRecordsAndEditedSettingsAndAddsWhatIsMissing) {
     ASSERT_TRUE(QDir(dir + QStringLiteral("/PDF/Fatture")).removeRecursively());
 
     // No options: the administrator stays, nothing is asked.
-    const Outcome again = install({dir});
+    const Outcome again = runInstaller({dir});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
 
     auto op = openTable(dir, QStringLiteral("Dati/Operat.Dbf"));
@@ -405,7 +386,7 @@ TEST(Reinstall, KeepsTablesRecordsAndEditedSettingsAndAddsWhatIsMissing) {
     EXPECT_EQ(readAll(templ), QByteArray("Testo mio\r\n"));
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/Resource/menu/Esci.png")).isFile());
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/PDF/Fatture")).isDir());
-    kit::setCPATH(dir);
+    support::Cpath cpath(dir);
     EXPECT_TRUE(shell::adminPasswordMatches(kAdminPassword));
 
     // With the options, the administrator is replaced.
@@ -414,7 +395,6 @@ TEST(Reinstall, KeepsTablesRecordsAndEditedSettingsAndAddsWhatIsMissing) {
     EXPECT_FALSE(shell::adminNameMatches(kAdminName));
     EXPECT_TRUE(shell::adminPasswordMatches(QStringLiteral("NUOVA")));
     EXPECT_EQ(op->recordCount(), 1u);
-    kit::setCPATH({});
 }
 
 TEST(Reinstall, ExistingTableWithOtherStructureIsKeptAndReported) {
@@ -438,12 +418,7 @@ TEST(Reinstall, ExistingTableWithOtherStructureIsKeptAndReported) {
 // --- refusals: a clear message, and nothing laid out
 
 TEST(InstallRefusals, MissingOrEmptyAdministratorChangesNothing) {
-    struct Case {
-        const char* what;
-        QStringList options;
-        const char* message;
-    };
-    const Case cases[] = {
+    const support::InstallerRefusal cases[] = {
         {"no options and no terminal", {}, "--admin-name"},
         {"name only", {QStringLiteral("--admin-name"), QStringLiteral("admin")}, "--admin-password"},
         {"empty name", {QStringLiteral("--admin-name"), QString(), QStringLiteral("--admin-password"), QStringLiteral("x")},
@@ -458,14 +433,9 @@ TEST(InstallRefusals, MissingOrEmptyAdministratorChangesNothing) {
           QStringLiteral("--catalogue"), QStringLiteral("/nessuno/catalogo.json")},
          "catalogo"},
     };
-    for (const Case& c : cases) {
+    for (const support::InstallerRefusal& c : cases) {
         SCOPED_TRACE(c.what);
-        QTemporaryDir tmp;
-        const QString dir = tmp.filePath(QStringLiteral("inst"));
-        const Outcome r = install(QStringList{dir} << c.options);
-        EXPECT_NE(r.exitCode, 0);
-        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(dir));
+        support::expectInstallerRefuses(c.options, QString::fromUtf8(c.message));
     }
 }
 

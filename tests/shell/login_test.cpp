@@ -2,20 +2,12 @@
 // in a temporary program folder, run offscreen with scripted message boxes.
 // Another workstation holding a table is a forked process.
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
@@ -39,6 +31,10 @@
 #include "shell/menuhost.h"
 #include "shell/rights.h"
 #include "shell/secrets.h"
+#include "support/forms.h"
+#include "support/installation.h"
+#include "support/program.h"
+#include "support/workstation.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
 
@@ -97,65 +93,7 @@ QStringList sorted(QStringList l) {
     return l;
 }
 
-void key(QWidget* target, int k, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
-
-// Another workstation: a forked process that holds a table until told to
-// let go. It drops every inherited descriptor and never touches Qt.
-class Peer {
-public:
-    explicit Peer(const std::function<void()>& hold) {
-        int up[2], down[2];
-        if (::pipe(up) != 0 || ::pipe(down) != 0) std::abort();
-        pid_ = ::fork();
-        if (pid_ < 0) std::abort();
-        if (pid_ == 0) {
-            for (int fd = 3; fd < 4096; ++fd)
-                if (fd != down[0] && fd != up[1]) ::close(fd);
-            int rc = 0;
-            try {
-                hold();
-                char c = 'H';
-                if (::write(up[1], &c, 1) != 1) rc = 2;
-                while (::read(down[0], &c, 1) < 0 && errno == EINTR) {
-                }
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "peer: %s\n", e.what());
-                rc = 1;
-            }
-            ::_exit(rc);
-        }
-        in_ = up[0];
-        out_ = down[1];
-        ::close(up[1]);
-        ::close(down[0]);
-        char c = 0;
-        while (::read(in_, &c, 1) < 0 && errno == EINTR) {
-        }
-        holding_ = c == 'H';
-    }
-    ~Peer() {
-        char c = 'Q';
-        if (::write(out_, &c, 1) != 1) ::kill(pid_, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        ::close(in_);
-        ::close(out_);
-    }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    bool holding() const { return holding_; }
-
-private:
-    pid_t pid_ = -1;
-    int in_ = -1, out_ = -1;
-    bool holding_ = false;
-};
+using support::key;
 
 // One operator's eight rights records: the flags set false in each group.
 struct Rights {
@@ -164,20 +102,7 @@ struct Rights {
     int records = 8;
 };
 
-// A table's fields as the installation's catalogue gives them.
-std::vector<xbase::FieldDef> catalogueFields(const QString& table) {
-    QFile f(QStringLiteral(VELMARIS_SOURCE_DIR "/installation/catalogue.json"));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QJsonArray tables = QJsonDocument::fromJson(f.readAll()).object().value("tables").toArray();
-    std::vector<xbase::FieldDef> out;
-    for (const QJsonValue& t : tables) {
-        if (t["table"].toString().compare(table, Qt::CaseInsensitive) != 0) continue;
-        for (const QJsonValue& fd : t["fields"].toArray())
-            out.push_back({fd["name"].toString().toStdString(), fd["kind"].toString().toLatin1().at(0),
-                           fd["width"].toInt(), fd["decimals"].toInt()});
-    }
-    return out;
-}
+using support::catalogueFields;
 
 const char* const kAdminName = "Amministratore";
 const char* const kAdminPassword = "Chiave9";
@@ -189,16 +114,12 @@ protected:
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         root_ = tmpl;
         fs::create_directory(root_ / "Dati");
-        kit::setCPATH(QString::fromStdString(root_.string()));
-        common::CreateProcessValues();
-        previous_ = kit::setMessageBoxes(&boxes);
+        program_.start(QString::fromStdString(root_.string()));
         ASSERT_TRUE(shell::writeAdminSecrets(QString::fromStdString(root_.string()), QString::fromUtf8(kAdminName),
                                              QString::fromUtf8(kAdminPassword)));
     }
     void TearDown() override {
         form.reset();
-        kit::setMessageBoxes(previous_);
-        kit::setCPATH({});
         fs::remove_all(root_);
     }
 
@@ -289,11 +210,11 @@ protected:
 
     fs::path root_;
     FakeHost host;
-    kit::ScriptedMessageBoxes boxes;
+    support::ScriptedBoxes boxes;
     std::unique_ptr<Login> form;
 
 private:
-    kit::MessageBoxes* previous_ = nullptr;
+    support::ProgramStart program_;
 };
 
 // ---------------------------------------------------------------- the form
@@ -704,8 +625,8 @@ TEST_F(LoginTest, RightsThatCannotBeReadGrantATableOperatorNothing) {
     makeUsualOperators();
     makeOperAbil({{"ROSSI", {}}});
     const std::string path = operAbilPath();
-    Peer peer([&] { static auto t = xbase::Table::open(path, {false, false}); });
-    ASSERT_TRUE(peer.holding());
+    const auto peer = support::holdOpen(path, false);
+    ASSERT_TRUE(peer);
     open();
     ASSERT_EQ(boxes.shown.size(), 2u) << boxes.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(boxes.shown[0].kind, kit::MsgKind::DataError);
@@ -730,8 +651,8 @@ TEST_F(LoginTest, WithoutTheOperatorTableOnlyTheAdministratorGetsIn) {
     makeUsualOperators();
     makeOperAbil({});
     const std::string path = operatPath();
-    Peer peer([&] { static auto t = xbase::Table::open(path, {false, false}); });
-    ASSERT_TRUE(peer.holding());
+    const auto peer = support::holdOpen(path, false);
+    ASSERT_TRUE(peer);
     open();
     EXPECT_EQ(boxes.texts().last(), QStringLiteral("Archivio in uso da altro Utente"));
     EXPECT_TRUE(form->oComboBox1->aItems().isEmpty());

@@ -12,6 +12,7 @@
 #include "common/mail.h"
 #include "kit/mail.h"
 #include "kit/messages.h"
+#include "support/forms.h"
 #include "support/qt_files.h"
 
 namespace {
@@ -35,10 +36,8 @@ protected:
         qputenv("PATH", QFile::encodeName(bin_) + ':' + oldPath_);
         qputenv("MAIL_RECORD", QFile::encodeName(record()));
         qunsetenv("MAIL_EXIT");
-        previous_ = kit::setMessageBoxes(&boxes_);
     }
     void TearDown() override {
-        kit::setMessageBoxes(previous_);
         qputenv("PATH", oldPath_);
         qunsetenv("MAIL_RECORD");
         qunsetenv("MAIL_EXIT");
@@ -61,8 +60,7 @@ protected:
     QTemporaryDir dir_;
     QString bin_;
     QByteArray oldPath_;
-    kit::ScriptedMessageBoxes boxes_;
-    kit::MessageBoxes* previous_ = nullptr;
+    support::ScriptedBoxes boxes_;
 };
 
 TEST_F(MailTest, TheClientGetsSubjectBodyAttachmentsAndRecipientsEachAsItsOwnArgument) {

@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,8 +29,11 @@
 #include "kit/paths.h"
 #include "shell/maintenance.h"
 #include "shell/secrets.h"
-#include "support/child_process.h"
+#include "support/forms.h"
+#include "support/installation.h"
+#include "support/programs.h"
 #include "support/qt_files.h"
+#include "support/workstation.h"
 #include "xbase/table.h"
 
 namespace {
@@ -87,44 +89,13 @@ Rows readTable(const QString& path) {
     return rows;
 }
 
-// A process of its own holding a table open shared, until told to let go.
-std::unique_ptr<support::Peer> holdOpen(const QString& path) {
-    const std::string p = QFile::encodeName(path).toStdString();
-    auto peer = std::make_unique<support::Peer>([p](support::Peer& self) {
-        auto t = xbase::Table::open(p, xbase::OpenOptions{true, false});
-        self.send('o');
-        self.receive();
-        return 0;
-    });
-    EXPECT_EQ(peer->receive(), 'o');
-    return peer;
-}
-
-int run(const QString& program, const QStringList& args, QByteArray* out = nullptr) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    if (out) *out = p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
 class MaintenanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tmp_.isValid());
         root_ = tmp_.filePath(QStringLiteral("Velmaris"));
         QDir().mkpath(root_);
-        kit::setCPATH(root_);
-        previous_ = kit::setMessageBoxes(&boxes_);
-        previousDialog_ = shell::setBackupSaveDialog([this](QWidget*, const QString& proposed) {
-            proposals.push_back(proposed);
-            return answer;
-        });
-    }
-    void TearDown() override {
-        shell::setBackupSaveDialog(std::move(previousDialog_));
-        kit::setMessageBoxes(previous_);
-        kit::setCPATH({});
+        cpath_.start(root_);
     }
     QString path(const QString& rel) const { return root_ + QLatin1Char('/') + rel; }
     void everyTable() {
@@ -152,7 +123,7 @@ protected:
     }
     // Runs the backup form's button with `chosen` as the save dialog's answer.
     int backupTo(const QString& chosen, Backup::Outcome* outcome = nullptr) {
-        answer = chosen;
+        dialogs.answers = {chosen};
         Backup f;
         EXPECT_TRUE(f.Show());
         f.BtnAvviaClick(f.oBtnAvvia);
@@ -163,11 +134,9 @@ protected:
 
     QTemporaryDir tmp_;
     QString root_;
-    kit::ScriptedMessageBoxes boxes_;
-    kit::MessageBoxes* previous_ = nullptr;
-    shell::BackupSaveDialog previousDialog_;
-    std::vector<QString> proposals;
-    QString answer;
+    support::Cpath cpath_;
+    support::ScriptedBoxes boxes_;
+    support::ScriptedFileDialogs dialogs;  // the save dialog's answers; none left: cancelled
     QString lastField;
 };
 
@@ -208,22 +177,26 @@ TEST_F(MaintenanceTest, BackupOfASmallInstallationReadsBackFileByFile) {
     }
     const QString archive = tmp_.filePath(QStringLiteral("VLBackUp/copia"));  // no extension: ".zip" is added
     ASSERT_EQ(backupTo(archive), kit::mrOk);
-    ASSERT_EQ(proposals.size(), 1u);
-    EXPECT_EQ(proposals[0], tmp_.filePath(QStringLiteral("VLBackUp/")) + shell::BackupName(QDate::currentDate()));
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].kind, QStringLiteral("save"));
+    EXPECT_EQ(dialogs.asked[0].caption, QStringLiteral("Backup archivi"));
+    EXPECT_EQ(dialogs.asked[0].dir,
+              tmp_.filePath(QStringLiteral("VLBackUp/")) + shell::BackupName(QDate::currentDate()));
+    EXPECT_EQ(dialogs.asked[0].filter, QStringLiteral("ZIP (*.zip)"));
     EXPECT_EQ(boxes_.texts(), QStringList{QStringLiteral("Backup eseguito correttamente\nTotale file compressi ") + n});
     const QString zip = archive + QStringLiteral(".zip");
     ASSERT_TRUE(QFileInfo::exists(zip));
     EXPECT_EQ(QDir(tmp_.filePath(QStringLiteral("VLBackUp"))).entryList(QDir::Files), QStringList{"copia.zip"});
 
-    EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-tq"), zip}), 0);
+    EXPECT_EQ(support::runProgram(QStringLiteral("unzip"), {QStringLiteral("-tq"), zip}).exitCode, 0);
     // Names and methods: "unzip -Z1" one name a line, "unzip -v" the method of each.
     QByteArray names, verbose;
-    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip}, &names), 0);
+    ASSERT_EQ(support::runProgram(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip}, &names), 0);
     std::set<QString> got;
     for (const QByteArray& name : names.split('\n'))
         if (!name.isEmpty()) got.insert(QString::fromUtf8(name));
     EXPECT_EQ(got, want);
-    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-v"), zip}, &verbose), 0);
+    ASSERT_EQ(support::runProgram(QStringLiteral("unzip"), {QStringLiteral("-v"), zip}, &verbose), 0);
     // Deflated at a middle level ("N": neither fast nor maximum).
     int deflated = 0;
     for (const QByteArray& line : verbose.split('\n')) {
@@ -234,12 +207,12 @@ TEST_F(MaintenanceTest, BackupOfASmallInstallationReadsBackFileByFile) {
     }
     EXPECT_EQ(deflated, 3);
     QByteArray listing;
-    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-l"), zip}, &listing), 0);
+    ASSERT_EQ(support::runProgram(QStringLiteral("unzip"), {QStringLiteral("-l"), zip}, &listing), 0);
     EXPECT_TRUE(listing.contains("Dati/ANAGRA.DBF"));
     EXPECT_FALSE(listing.contains(QFile::encodeName(root_)));  // paths relative to the program folder
 
     const QString out = tmp_.filePath(QStringLiteral("estratto"));
-    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), zip, QStringLiteral("-d"), out}), 0);
+    ASSERT_EQ(support::runProgram(QStringLiteral("unzip"), {QStringLiteral("-q"), zip, QStringLiteral("-d"), out}).exitCode, 0);
     for (const QString& rel : want) {
         SCOPED_TRACE(rel.toStdString());
         EXPECT_EQ(support::readAll(out + QLatin1Char('/') + rel), support::readAll(path(rel)));
@@ -282,7 +255,7 @@ TEST_F(MaintenanceTest, ABackupThatCannotReadAFileLeavesTheEarlierArchiveAsItWas
     ASSERT_EQ(backupTo(archive), kit::mrOk);
     EXPECT_NE(support::readAll(archive), good);
     QByteArray names;
-    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}, &names), 0);
+    ASSERT_EQ(support::runProgram(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}, &names), 0);
     EXPECT_TRUE(names.contains("Dati/nuovo.txt"));
 }
 
@@ -320,7 +293,8 @@ TEST_F(MaintenanceTest, PackLeavesATableAnotherProcessHoldsOpenAndDoesNotCountIt
     everyTable();
     const QString held = path(onDisk("Dati\\MOVIME"));
     const QByteArray before = support::readAll(held);
-    auto peer = holdOpen(held);
+    const auto peer = support::holdOpen(QFile::encodeName(held).toStdString(), true);  // open shared
+    ASSERT_TRUE(peer);
     Compatta f;
     f.ShowModal();
     peer->send('x');
@@ -416,7 +390,7 @@ TEST_F(ClearTest, TheRightPasswordEmptiesTheListButKeepsHolidaysAndVatCodes) {
 
 TEST_F(ClearTest, AFailedBackupStopsTheClear) {
     ::symlink("/nessuno/niente", QFile::encodeName(path(QStringLiteral("Dati/rotto"))).constData());
-    answer = tmp_.filePath(QStringLiteral("VLBackUp/prima.zip"));
+    dialogs.answers = {tmp_.filePath(QStringLiteral("VLBackUp/prima.zip"))};
     clearWith(kPassword, [](Backup& b) {
         b.BtnAvviaClick(b.oBtnAvvia);  // fails and stays open
         b.reject();                    // the user closes it
@@ -428,20 +402,22 @@ TEST_F(ClearTest, AFailedBackupStopsTheClear) {
 }
 
 TEST_F(ClearTest, AGoodBackupComesFirstThenTheClear) {
-    answer = tmp_.filePath(QStringLiteral("VLBackUp/prima.zip"));
+    const QString archive = tmp_.filePath(QStringLiteral("VLBackUp/prima.zip"));
+    dialogs.answers = {archive};
     clearWith(kPassword, [](Backup& b) { b.BtnAvviaClick(b.oBtnAvvia); });
     EXPECT_EQ(boxes_.texts().size(), 4);
     EXPECT_TRUE(boxes_.texts().at(2).startsWith(QStringLiteral("Backup eseguito correttamente")));
     EXPECT_EQ(boxes_.texts().at(3), QStringLiteral("Archivi cancellati con successo!\n35 File trattati"));
     QByteArray names;
-    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), answer}, &names), 0);
+    ASSERT_EQ(support::runProgram(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}, &names), 0);
     EXPECT_TRUE(names.contains("Dati/Operat.Dbf"));
     EXPECT_EQ(readTable(path(onDisk("Dati\\Operat"))).inFile, 0u);
 }
 
 TEST_F(ClearTest, ATableHeldByAnotherProcessStopsTheClearBeforeItBegins) {
     const QString held = path(onDisk("Ddt\\DdtDli"));
-    auto peer = holdOpen(held);
+    const auto peer = support::holdOpen(QFile::encodeName(held).toStdString(), true);  // open shared
+    ASSERT_TRUE(peer);
     clearWith(kPassword);
     peer->send('x');
     EXPECT_EQ(peer->join(), 0);

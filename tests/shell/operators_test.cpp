@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <array>
 #include <map>
@@ -25,7 +24,10 @@
 #include "shell/login.h"
 #include "shell/operators.h"
 #include "shell/secrets.h"
-#include "support/child_process.h"
+#include "support/engine.h"
+#include "support/forms.h"
+#include "support/installation.h"
+#include "support/workstation.h"
 #include "xbase/engine.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
@@ -34,16 +36,10 @@ using shell::Operatori;
 
 namespace {
 
-const QString kCatalogue = QStringLiteral(VELMARIS_SOURCE_DIR "/installation/catalogue.json");
 const QString kGateName = QStringLiteral("Capo Ufficio");
 const QString kGatePassword = QStringLiteral("Ap3rto!");
 
-void key(QWidget* target, int k, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
+using support::key;
 
 std::string trimmed(const xbase::Value& v) { return std::string(xbase::trimRight(v.text())); }
 
@@ -60,20 +56,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(tmp_.isValid());
         dir_ = tmp_.path();
-        const shell::InstallReport r = shell::layOutInstallation(dir_, kCatalogue);
+        const shell::InstallReport r = shell::layOutInstallation(dir_, support::shippedCatalogue());
         ASSERT_TRUE(r.ok) << r.error.toStdString();
-        kit::setCPATH(dir_);
+        cpath_.start(dir_);
         ASSERT_TRUE(shell::writeRegisterSecrets(dir_, kGateName, kGatePassword));
-        previous_ = kit::setMessageBoxes(&boxes);
-        policy_ = xbase::Engine::global().lockPolicy();
         xbase::Engine::global().setLockPolicy({1, 0});  // a refused lock is refused at once
     }
-    void TearDown() override {
-        form.reset();
-        xbase::Engine::global().setLockPolicy(policy_);
-        kit::setMessageBoxes(previous_);
-        kit::setCPATH({});
-    }
+    void TearDown() override { form.reset(); }
 
     std::string path(const char* table) const {
         return QFile::encodeName(kit::ResolvePath(dir_, QString::fromLatin1(table))).toStdString();
@@ -182,12 +171,12 @@ protected:
 
     QTemporaryDir tmp_;
     QString dir_;
-    kit::ScriptedMessageBoxes boxes;
+    support::ScriptedBoxes boxes;
     std::unique_ptr<Operatori> form;
 
 private:
-    kit::MessageBoxes* previous_ = nullptr;
-    xbase::LockPolicy policy_;
+    support::EngineRestorer engine_;
+    support::Cpath cpath_;
 };
 
 // ---------------------------------------------------------------- the gate
@@ -420,13 +409,8 @@ TEST_F(RegisterTest, ANewOperatorIsRefusedWhileTheDefaultRightsCannotBeRead) {
     open();
     passGate();
     {
-        support::Peer peer([&](support::Peer& self) {
-            auto t = xbase::Table::open(templ, {false, false});
-            self.send('H');
-            self.receive();
-            return 0;
-        });
-        ASSERT_EQ(peer.receive(), 'H');
+        const auto peer = support::holdOpen(templ, false);
+        ASSERT_TRUE(peer);
         saveOperator(form->oBtnNuovo, QStringLiteral("GIALLI"), QStringLiteral("x"));
         ASSERT_EQ(boxes.shown.size(), 2u) << boxes.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(boxes.shown[0].kind, kit::MsgKind::DataError);
@@ -436,8 +420,8 @@ TEST_F(RegisterTest, ANewOperatorIsRefusedWhileTheDefaultRightsCannotBeRead) {
         EXPECT_EQ(form->oDbfOperat->state(), kit::DataSetState::Insert);
         EXPECT_EQ(form->oDBEdit18->text(), QStringLiteral("GIALLI"));
         EXPECT_TRUE(form->oGroupBox2->isEnabled());
-        peer.send('Q');
-        EXPECT_EQ(peer.join(), 0);
+        peer->send('Q');
+        EXPECT_EQ(peer->join(), 0);
     }
     // Let go: the same edit is saved, with its rights.
     boxes.shown.clear();
@@ -492,23 +476,16 @@ TEST_F(RegisterTest, ARefusedLockOnTheOperatorLeavesOperatorAndRights) {
     const std::string operat = path("Dati/Operat.Dbf");
     open();
     passGate();
-    support::Peer peer([&](support::Peer& self) {
-        auto t = xbase::Table::open(operat, {true, false});
-        t->goTo(1);
-        if (!t->lockRecord()) return 1;
-        self.send('H');
-        self.receive();
-        return 0;
-    });
-    ASSERT_EQ(peer.receive(), 'H');
+    const auto peer = support::holdRecordLock(operat, 1);
+    ASSERT_TRUE(peer);
     boxes.answer(1);
     form->oBtnElimina->click();
     ASSERT_EQ(boxes.shown.size(), 2u) << boxes.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(boxes.shown[1].kind, kit::MsgKind::DataError);
     EXPECT_EQ(operators().count("ROSSI"), 1u);
     EXPECT_EQ(rightsOf("ROSSI").size(), 8u);
-    peer.send('Q');
-    EXPECT_EQ(peer.join(), 0);
+    peer->send('Q');
+    EXPECT_EQ(peer->join(), 0);
 }
 
 // ---------------------------------------------------------------- rights

@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "kit/dataset.h"
 #include "kit/paths.h"
 #include "shell/secrets.h"
+#include "support/installation.h"
+#include "support/programs.h"
 #include "support/qt_files.h"
 
 namespace {
@@ -18,23 +19,8 @@ const QString kRegisterName = QStringLiteral("Capo Ufficio");
 const QString kRegisterPassword = QStringLiteral("Chiàve-9");
 const QString kDeletePassword = QStringLiteral("Cancella!7");
 
-struct Outcome {
-    int exitCode = -1;
-    QString out, err;
-};
-
-// The installer with no terminal.
-Outcome install(const QStringList& args) {
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(QStringLiteral(VELMARIS_INSTALL_EXE), args);
-    p.waitForFinished(120000);
-    Outcome r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using Outcome = support::InstallOutcome;
+using support::runInstaller;
 
 QStringList admin() {
     return {QStringLiteral("--admin-name"), QStringLiteral("admin"), QStringLiteral("--admin-password"),
@@ -45,16 +31,10 @@ QStringList allSecrets() {
                    << kRegisterPassword << QStringLiteral("--delete-password") << kDeletePassword;
 }
 
-class CpathGuard {
-public:
-    explicit CpathGuard(const QString& dir) { kit::setCPATH(dir); }
-    ~CpathGuard() { kit::setCPATH({}); }
-};
-
 // Exact and whole: no other case, no part, nothing more, no blanks.
 TEST(RegisterSecrets, MatchOnlyTheWholeExactText) {
     QTemporaryDir tmp;
-    CpathGuard cpath(tmp.path());
+    support::Cpath cpath(tmp.path());
     ASSERT_TRUE(shell::writeRegisterSecrets(tmp.path(), kRegisterName, kRegisterPassword));
     ASSERT_TRUE(shell::writeDeleteAllSecret(tmp.path(), kDeletePassword));
     const std::pair<const char*, bool> names[] = {
@@ -81,7 +61,7 @@ TEST(RegisterSecrets, MatchOnlyTheWholeExactText) {
 
 TEST(RegisterSecrets, NothingMatchesWhenTheyWereNeverSet) {
     QTemporaryDir tmp;
-    CpathGuard cpath(tmp.path());
+    support::Cpath cpath(tmp.path());
     EXPECT_FALSE(shell::hasRegisterSecrets(tmp.path()));
     EXPECT_FALSE(shell::hasDeleteAllSecret(tmp.path()));
     EXPECT_FALSE(shell::registerNameMatches(QString()));
@@ -100,7 +80,7 @@ TEST(RegisterSecrets, NothingMatchesWhenTheyWereNeverSet) {
 TEST(RegisterSecrets, TheInstallerStoresThemHashedAndKeepsThemOnASecondRun) {
     QTemporaryDir tmp;
     const QString dir = tmp.filePath(QStringLiteral("inst"));
-    const Outcome first = install(QStringList{dir} << allSecrets());
+    const Outcome first = runInstaller(QStringList{dir} << allSecrets());
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     const QByteArray file = support::readAll(kit::ResolvePath(dir, QStringLiteral("Installazione.ini")));
     for (const QString& secret : {kRegisterName, kRegisterPassword, kDeletePassword}) {
@@ -108,21 +88,21 @@ TEST(RegisterSecrets, TheInstallerStoresThemHashedAndKeepsThemOnASecondRun) {
         EXPECT_FALSE(file.contains(QByteArray::fromStdString(kit::toTable(secret)))) << secret.toStdString();
         EXPECT_FALSE(first.out.contains(secret) || first.err.contains(secret));
     }
-    CpathGuard cpath(dir);
+    support::Cpath cpath(dir);
     EXPECT_TRUE(shell::registerNameMatches(kRegisterName));
     EXPECT_TRUE(shell::registerPasswordMatches(kRegisterPassword));
     EXPECT_TRUE(shell::deleteAllPasswordMatches(kDeletePassword));
     EXPECT_FALSE(shell::deleteAllPasswordMatches(kDeletePassword.left(5)));
 
     // No options: everything stays.
-    const Outcome again = install({dir});
+    const Outcome again = runInstaller({dir});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_TRUE(shell::registerPasswordMatches(kRegisterPassword));
     EXPECT_TRUE(shell::deleteAllPasswordMatches(kDeletePassword));
     EXPECT_TRUE(shell::adminPasswordMatches(QStringLiteral("A")));
 
     // One option: only that secret changes.
-    const Outcome change = install({dir, QStringLiteral("--delete-password"), QStringLiteral("altra")});
+    const Outcome change = runInstaller({dir, QStringLiteral("--delete-password"), QStringLiteral("altra")});
     ASSERT_EQ(change.exitCode, 0) << change.err.toStdString();
     EXPECT_TRUE(shell::deleteAllPasswordMatches(QStringLiteral("altra")));
     EXPECT_FALSE(shell::deleteAllPasswordMatches(kDeletePassword));
@@ -133,7 +113,7 @@ TEST(RegisterSecrets, TheInstallerStoresThemHashedAndKeepsThemOnASecondRun) {
 TEST(RegisterSecrets, AnInstallationWithoutThemSaysSoAndKeepsBothLocked) {
     QTemporaryDir tmp;
     const QString dir = tmp.filePath(QStringLiteral("inst"));
-    const Outcome r = install(QStringList{dir} << admin());
+    const Outcome r = runInstaller(QStringList{dir} << admin());
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("--register-name"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("--delete-password"))) << r.out.toStdString();
@@ -142,12 +122,7 @@ TEST(RegisterSecrets, AnInstallationWithoutThemSaysSoAndKeepsBothLocked) {
 }
 
 TEST(RegisterSecrets, TheInstallerRefusesHalfOrEmptySecretsBeforeWritingAnything) {
-    struct Case {
-        const char* what;
-        QStringList options;
-        const char* message;
-    };
-    const Case cases[] = {
+    const support::InstallerRefusal cases[] = {
         {"register name alone", {QStringLiteral("--register-name"), QStringLiteral("capo")}, "--register-password"},
         {"register password alone", {QStringLiteral("--register-password"), QStringLiteral("x")}, "--register-name"},
         {"blank register name",
@@ -160,14 +135,9 @@ TEST(RegisterSecrets, TheInstallerRefusesHalfOrEmptySecretsBeforeWritingAnything
          "password di cancellazione archivi non può essere vuota"},
         {"option without value", {QStringLiteral("--delete-password")}, "Manca il valore"},
     };
-    for (const Case& c : cases) {
+    for (const support::InstallerRefusal& c : cases) {
         SCOPED_TRACE(c.what);
-        QTemporaryDir tmp;
-        const QString dir = tmp.filePath(QStringLiteral("inst"));
-        const Outcome r = install(QStringList{dir} << admin() << c.options);
-        EXPECT_NE(r.exitCode, 0);
-        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(dir));
+        support::expectInstallerRefuses(admin() << c.options, QString::fromUtf8(c.message));
     }
 }
 

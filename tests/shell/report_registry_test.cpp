@@ -20,11 +20,13 @@
 #include "kit/dataset.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
-#include "kit/processvalues.h"
 #include "kit/settings.h"
 #include "report/template.h"
 #include "shell/menuhost.h"
 #include "shell/report_registry.h"
+#include "support/forms.h"
+#include "support/installation.h"
+#include "support/program.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
 
@@ -57,10 +59,7 @@ class RegistryFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        kit::setCPATH(dir_.path());
-        kit::ProcessValues::clear();
-        common::CreateProcessValues();
-        previous_ = kit::setMessageBoxes(&boxes_);
+        program_.start(dir_.path());
         QDir().mkpath(dir_.path() + QStringLiteral("/Report"));
         write(QStringLiteral("Anagrafe.Fr3"), report::compressTemplate(templateXml("ANAGRAFE")));
         write(QStringLiteral("Magazzino.fr3"), templateXml("MAGAZZINO"));
@@ -74,11 +73,6 @@ protected:
             rec.set("STRUT_REP", xbase::Value(memo));
             t->append(rec);
         }
-    }
-    void TearDown() override {
-        kit::setMessageBoxes(previous_);
-        kit::ProcessValues::clear();
-        kit::setCPATH({});
     }
     void write(const QString& name, const QByteArray& bytes) {
         QFile f(dir_.path() + QStringLiteral("/Report/") + name);
@@ -102,8 +96,8 @@ protected:
     }
 
     QTemporaryDir dir_;
-    kit::ScriptedMessageBoxes boxes_;
-    kit::MessageBoxes* previous_ = nullptr;
+    support::ProgramStart program_;
+    support::ScriptedBoxes boxes_;
 };
 
 TEST_F(RegistryFormTest, OpensHoldingTheRegistryInNameOrder) {

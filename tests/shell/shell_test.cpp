@@ -26,6 +26,10 @@
 #include "shell/main_window.h"
 #include "xbase/engine.h"
 #include "xbase/table.h"
+#include "support/engine.h"
+#include "support/forms.h"
+#include "support/installation.h"
+#include "support/program.h"
 #include "support/qt_files.h"
 
 namespace {
@@ -43,10 +47,8 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         QDir(dir_.path()).mkpath(QStringLiteral("Indici"));
         QDir(dir_.path()).mkpath(QStringLiteral("Dati"));
-        kit::setCPATH(dir_.path());
+        program_.start(dir_.path());
         xbase::Engine::global().setIndexDir(QFile::encodeName(path("Indici")).toStdString());
-        common::CreateProcessValues();
-        previousBoxes_ = kit::setMessageBoxes(&boxes_);
         previousLogin_ = shell::setLoginFunction([this](shell::MenuHost& host) {
             ++logins_;
             if (onLogin) onLogin(host);
@@ -57,10 +59,7 @@ protected:
     }
     void TearDown() override {
         shell::setLoginFunction(std::move(previousLogin_));
-        kit::setMessageBoxes(previousBoxes_);
         xbase::Engine::global().deleteRunIndexFiles();
-        xbase::Engine::global().setIndexDir({});
-        kit::setCPATH({});
     }
 
     QString path(const QString& relative) const { return dir_.path() + QLatin1Char('/') + relative; }
@@ -70,8 +69,9 @@ protected:
     bool start(TForm1& w) { return w.Show(); }
 
     QTemporaryDir dir_;
-    kit::ScriptedMessageBoxes boxes_;
-    kit::MessageBoxes* previousBoxes_ = nullptr;
+    support::EngineRestorer engine_;
+    support::ProgramStart program_;
+    support::ScriptedBoxes boxes_;
     shell::LoginFunction previousLogin_;
     std::function<void(shell::MenuHost&)> onLogin;
     bool loginSucceeds = true;
@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, RightsCannotEnableAnItemWithoutAForm) {
 
 TEST_F(MainWindowTest, OnAnInstallationEveryItemWithAPictureShowsIt) {
     const shell::InstallReport r = shell::layOutInstallation(
-        dir_.path(), QStringLiteral(VELMARIS_SOURCE_DIR "/installation/catalogue.json"));
+        dir_.path(), support::shippedCatalogue());
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     TForm1 w;
     const QList<QAction*> items = w.menuItems();
@@ -566,7 +566,7 @@ Opened openFrom(QAction* item, QWidget* mainWindow) {
 
 TEST_F(MainWindowTest, EachItemWithAFormOpensItModallyOverTheMainWindow) {
     const shell::InstallReport r = shell::layOutInstallation(
-        dir_.path(), QStringLiteral(VELMARIS_SOURCE_DIR "/installation/catalogue.json"));
+        dir_.path(), support::shippedCatalogue());
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     TForm1 w;
     ASSERT_TRUE(start(w));

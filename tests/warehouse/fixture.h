@@ -6,42 +6,31 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QWidget>
 #include <string>
 #include <vector>
 
 #include "common/globals.h"
+#include "common/printreport.h"
 #include "kit/dataset.h"
 #include "kit/format.h"
-#include "kit/messages.h"
 #include "kit/paths.h"
-#include "kit/processvalues.h"
-#include "kit/settings.h"
+#include "support/engine.h"
+#include "support/forms.h"
+#include "support/installation.h"
+#include "support/printers.h"
+#include "support/program.h"
+#include "support/programs.h"
 #include "xbase/engine.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
 
-#ifndef VELMARIS_SOURCE_DIR
-#error "VELMARIS_SOURCE_DIR must name the source tree"
-#endif
-
-namespace xbase {
-inline void PrintTo(const Decimal& d, std::ostream* os) { *os << d.toString(); }
-}  // namespace xbase
-
 namespace wtest {
 
-inline QString sourceFile(const QString& rel) { return QStringLiteral(VELMARIS_SOURCE_DIR "/") + rel; }
+using support::sourceFile;
 
 inline xbase::Decimal dec(const char* s) { return *xbase::Decimal::parse(s); }
 inline QVariant num(const char* s) { return QVariant::fromValue(dec(s)); }
@@ -75,69 +64,23 @@ class Installation : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        kit::setCPATH(dir_.path());
-        kit::ProcessValues::clear();
-        common::CreateProcessValues();
+        program_.start(dir_.path());
         common::setCOPERATORE(QStringLiteral("Mario Rossi"));
         common::setCCODICE(QStringLiteral("9999"));
-        previousBoxes_ = kit::setMessageBoxes(&boxes_);
         xbase::Engine::global().setIndexDir(QFile::encodeName(dir_.path() + QStringLiteral("/Indici")).toStdString());
-        savedPolicy_ = xbase::Engine::global().lockPolicy();
         QDir(dir_.path()).mkpath(QStringLiteral("Dati"));
         QDir(dir_.path()).mkpath(QStringLiteral("Indici"));
         QDir(dir_.path()).mkpath(QStringLiteral("Report"));
-        makeTables(sourceFile(QStringLiteral("installation/tables/warehouse.json")));
-        makeTables(sourceFile(QStringLiteral("installation/tables/masterdata.json")));
-        makeTables(sourceFile(QStringLiteral("installation/tables/partners.json")));
+        for (const char* f : {"warehouse.json", "masterdata.json", "partners.json"})
+            support::layOutTables(dir_.path(),
+                                  sourceFile(QStringLiteral("installation/tables/") + QString::fromLatin1(f)));
         for (const QString& f : QDir(sourceFile(QStringLiteral("installation/Report"))).entryList(QDir::Files))
             QFile::copy(sourceFile(QStringLiteral("installation/Report/")) + f, dir_.path() + QStringLiteral("/Report/") + f);
         common::setLTRACCIATOFR3(true);
     }
-    void TearDown() override {
-        xbase::Engine::global().setLockPolicy(savedPolicy_);
-        kit::setMessageBoxes(previousBoxes_);
-        kit::ProcessValues::clear();
-        kit::setCPATH({});
-    }
 
     std::string path(const char* rel) const {
         return QFile::encodeName(dir_.path() + QStringLiteral("/") + QString::fromUtf8(rel)).toStdString();
-    }
-
-    // Every table of a catalogue file, under Dati, with its seed rows.
-    void makeTables(const QString& catalogue) {
-        QFile f(catalogue);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << catalogue.toStdString();
-        const QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
-        for (const QJsonValue& tv : doc.value(u"tables").toArray()) {
-            const QJsonObject t = tv.toObject();
-            std::vector<xbase::FieldDef> fields;
-            for (const QJsonValue& fv : t.value(u"fields").toArray()) {
-                const QJsonObject fo = fv.toObject();
-                fields.push_back({fo.value(u"name").toString().toStdString(),
-                                  fo.value(u"kind").toString().at(0).toLatin1(), fo.value(u"width").toInt(),
-                                  fo.value(u"decimals").toInt()});
-            }
-            const std::string p = path(t.value(u"table").toString().toUtf8().constData());
-            xbase::Table::create(p, fields);
-            const QJsonArray rows = t.value(u"rows").toArray();
-            if (rows.isEmpty()) continue;
-            auto table = xbase::Table::open(p, {false, false});
-            for (const QJsonValue& rv : rows) {
-                xbase::Record rec = table->blankRecord();
-                const QJsonObject ro = rv.toObject();
-                for (const xbase::FieldDef& fd : fields) {
-                    const QJsonValue v = ro.value(QString::fromStdString(fd.name));
-                    if (v.isUndefined()) continue;
-                    if (fd.type == 'N')
-                        rec.set(fd.name, v.isDouble() ? xbase::Decimal(static_cast<long long>(v.toDouble()))
-                                                      : *xbase::Decimal::parse(v.toString().toStdString()));
-                    else if (fd.type == 'C')
-                        rec.set(fd.name, kit::toTable(v.toString()));
-                }
-                table->append(rec);
-            }
-        }
     }
 
     void addArticle(const Art& a) {
@@ -231,30 +174,29 @@ protected:
     // Locks are tried once: a refused one is refused at once.
     void quickLocks() { xbase::Engine::global().setLockPolicy({1, 0}); }
 
-    static QString pdfText(const QString& file) {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-        p.waitForFinished(60000);
-        return QString::fromUtf8(p.readAllStandardOutput());
+    // The form's print of registry key `key` to `file` alone.
+    static common::PrintResult printToPdf(QWidget* form, const char* key, const char* tmpl, const QString& file) {
+        common::PrintRequest p = common::FormPrint(form, QString::fromLatin1(key), QString::fromLatin1(tmpl));
+        p.output = common::PrintOutput::None;
+        p.design = false;
+        common::PdfExport e;
+        e.file = file;
+        p.pdf = e;
+        return common::PrintReport(p);
     }
-
-    // Closes the next modal window (a preview) once it shows, remembering its class.
-    static void closeNextModal(QString* seen, int tries = 200) {
-        QTimer::singleShot(25, [seen, tries] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w) {
-                if (tries > 0) closeNextModal(seen, tries - 1);
-                return;
-            }
-            *seen = QString::fromLatin1(w->metaObject()->className());
-            w->close();
-        });
+    // The same into the test's folder, and the text printed.
+    QString printedText(QWidget* form, const char* key, const char* tmpl) {
+        const QString out = dir_.path() + QStringLiteral("/") + QString::fromLatin1(tmpl) + QStringLiteral(".pdf");
+        EXPECT_TRUE(printToPdf(form, key, tmpl, out).exported) << boxes_.texts().join(QLatin1Char('|')).toStdString();
+        return support::pdfText(out);
     }
 
     QTemporaryDir dir_;
-    kit::ScriptedMessageBoxes boxes_;
-    kit::MessageBoxes* previousBoxes_ = nullptr;
-    xbase::LockPolicy savedPolicy_;
+    support::ScriptedBoxes boxes_;
+
+private:
+    support::EngineRestorer engine_;
+    support::ProgramStart program_;
 };
 
 }  // namespace wtest

@@ -102,20 +102,9 @@ TEST_F(LookTest, ArticleFormAndMovementArchive) {
     m.RadioMenu1Change(m.oRadioMenu1);
     shot(&m, "movimenti_vendite");
 
-    auto pdf = [&](QObject* form, const char* key, const char* tmpl) {
-        common::PrintRequest p;
-        p.key = QString::fromLatin1(key);
-        p.templateName = QString::fromLatin1(tmpl);
-        p.output = common::PrintOutput::None;
-        p.design = false;
-        p.prepare = [&](report::Report& r) {
-            r.addDataSets(form);
-            return true;
-        };
-        common::PdfExport e;
-        e.file = out_ + QStringLiteral("/") + QString::fromLatin1(tmpl) + QStringLiteral(".pdf");
-        p.pdf = e;
-        EXPECT_TRUE(common::PrintReport(p).exported);
+    auto pdf = [&](QWidget* form, const char* key, const char* tmpl) {
+        const QString file = out_ + QStringLiteral("/") + QString::fromLatin1(tmpl) + QStringLiteral(".pdf");
+        EXPECT_TRUE(printToPdf(form, key, tmpl, file).exported);
     };
     pdf(&f, "Magazzino1", "Magazzino");
     pdf(&f, "Inventario1", "Inventario");

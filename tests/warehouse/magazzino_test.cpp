@@ -12,7 +12,7 @@
 #include "kit/controls.h"
 #include "kit/dbbrowse.h"
 #include "report/report.h"
-#include "support/child_process.h"
+#include "support/workstation.h"
 #include "warehouse/magazzino.h"
 
 namespace {
@@ -197,14 +197,8 @@ TEST_F(MagazzinoTest, APartnerTableThatCannotBeOpenedNeverClearsTheSupplier) {
     a.fornCod = 7;
     addArticle(a);
     {
-        const std::string file = path("Dati/ANAGRA.DBF");
-        support::Peer peer([&](support::Peer& self) {
-            auto t = xbase::Table::open(file, {false, false});  // the partner form holds it
-            self.send('O');
-            self.receive();
-            return 0;
-        });
-        ASSERT_EQ(peer.receive(), 'O');
+        const auto peer = support::holdOpen(path("Dati/ANAGRA.DBF"), false);  // the partner form holds it
+        ASSERT_TRUE(peer);
         Magazzino f;
         ASSERT_TRUE(f.Show());
         EXPECT_FALSE(f.oDbfAnagra->lOpen());
@@ -215,8 +209,8 @@ TEST_F(MagazzinoTest, APartnerTableThatCannotBeOpenedNeverClearsTheSupplier) {
         EXPECT_EQ(storedText("A1", "DESCRI"), "Cavo nero");
         EXPECT_EQ(storedText("A1", "FORNITO"), "ELETTRO SPA");
         EXPECT_EQ(stored("A1", "FORN_COD"), dec("7"));
-        peer.send('Q');
-        EXPECT_EQ(peer.join(), 0);
+        peer->send('Q');
+        EXPECT_EQ(peer->join(), 0);
     }
     // With the partners open the code follows the chosen name.
     Magazzino f;
@@ -252,6 +246,7 @@ TEST_F(MagazzinoTest, ANewArticleIsRefusedOnAnExistingCodeAndJournalsItsAvailabl
     EXPECT_EQ(stored("N1", "QTA_DISP"), dec("12"));
     EXPECT_EQ(stored("N1", "VALORE"), dec("18"));
     EXPECT_EQ(stored("N1", "TIPO_FOTO"), dec("2"));
+    EXPECT_EQ(stored("N1", "MINORD"), dec("1"));  // left at 0 on the card
     ASSERT_EQ(movements().size(), 1u);
     EXPECT_EQ(movements()[0].codice, "N1");
     EXPECT_EQ(movements()[0].tipo, "A");
@@ -268,24 +263,16 @@ TEST_F(MagazzinoTest, ARefusedLockAtSaveKeepsTheCardAsTypedAndWritesNothing) {
     f.BtnBmp3Click(f.oBtnBmp3);
     typeAvailable(f, "9");
     {
-        const std::string file = path("Dati/Magazzi.dbf");
-        support::Peer peer([&](support::Peer& self) {
-            auto t = xbase::Table::open(file, {true, false});
-            t->goTop();
-            if (!t->lockRecord()) return 1;
-            self.send('L');
-            self.receive();
-            return 0;
-        });
-        ASSERT_EQ(peer.receive(), 'L');
+        const auto peer = support::holdRecordLock(path("Dati/Magazzi.dbf"));
+        ASSERT_TRUE(peer);
         f.BtnSalvaClick(f.oBtnSalva);
         EXPECT_TRUE(boxes_.texts().contains(QStringLiteral("Record bloccato da un altro utente")));
         EXPECT_EQ(f.oDbfMagazzi->state(), kit::DataSetState::Edit);
         EXPECT_EQ(f.oDBEdit4->Value().value<xbase::Decimal>(), dec("9"));
         EXPECT_TRUE(movements().empty());
         EXPECT_EQ(stored("A1", "QTA_DISP"), dec("5"));
-        peer.send('Q');
-        EXPECT_EQ(peer.join(), 0);
+        peer->send('Q');
+        EXPECT_EQ(peer->join(), 0);
     }
     f.BtnSalvaClick(f.oBtnSalva);  // tried again
     EXPECT_EQ(stored("A1", "QTA_DISP"), dec("9"));
@@ -354,7 +341,7 @@ TEST_F(MagazzinoTest, TheInventoryRevaluesPricedArticlesAndAsksAboutThoseWithout
     EXPECT_FALSE(f.oGrpElabora->isVisible());
 
     boxes_.answer(1);
-    closeNextModal(&seen);
+    support::closeNextModal(&seen);
     f.MenuStampaItem3Click(f.oMenuStampaItem3);
     EXPECT_FALSE(seen.isEmpty());  // the preview was shown
     EXPECT_EQ(f.oDbfMagazzi->Order(), 1);
@@ -416,31 +403,13 @@ TEST_F(MagazzinoTest, ThePrintsShowTheArticlesTheInventoryAndTheCard) {
 
     // The form's own print previews, in the order chosen, which stays.
     QString seen;
-    closeNextModal(&seen);
+    support::closeNextModal(&seen);
     f.MenuStampaItem2Click(f.oMenuStampaItem2);
     EXPECT_FALSE(seen.isEmpty());
     EXPECT_EQ(f.oDbfMagazzi->OrderName(f.oDbfMagazzi->Order()), QStringLiteral("DESCRI"));
     EXPECT_TRUE(f.oBtnBmp1->isEnabled());
 
-    auto toPdf = [&](const char* key, const char* tmpl) {
-        const QString out = dir_.path() + QStringLiteral("/") + QString::fromLatin1(tmpl) + QStringLiteral(".pdf");
-        common::PrintRequest p;
-        p.key = QString::fromLatin1(key);
-        p.templateName = QString::fromLatin1(tmpl);
-        p.output = common::PrintOutput::None;
-        p.design = false;
-        p.prepare = [&](report::Report& r) {
-            r.addDataSets(&f);
-            return true;
-        };
-        common::PdfExport e;
-        e.file = out;
-        p.pdf = e;
-        const common::PrintResult r = common::PrintReport(p);
-        EXPECT_TRUE(r.exported) << boxes_.texts().join(QLatin1Char('|')).toStdString();
-        return pdfText(out);
-    };
-    const QString list = toPdf("Magazzino1", "Magazzino");
+    const QString list = printedText(&f, "Magazzino1", "Magazzino");
     EXPECT_TRUE(list.contains(QStringLiteral("Elenco articoli di magazzino")));
     // In description order: Anello, Cavo, Tubo.
     EXPECT_LT(list.indexOf(QStringLiteral("Anello")), list.indexOf(QStringLiteral("Cavo unipolare")));
@@ -448,14 +417,14 @@ TEST_F(MagazzinoTest, ThePrintsShowTheArticlesTheInventoryAndTheCard) {
     EXPECT_TRUE(list.contains(QStringLiteral("Totale articoli: 3")));
 
     f.oDbfMagazzi->SetOrder(1);
-    const QString inventory = toPdf("Inventario1", "Inventario");
+    const QString inventory = printedText(&f, "Inventario1", "Inventario");
     EXPECT_TRUE(inventory.contains(QStringLiteral("Inventario di magazzino")));
     EXPECT_TRUE(inventory.contains(QStringLiteral("30,00")));  // 25 + 5
     EXPECT_TRUE(inventory.contains(QStringLiteral("2,50000")));
 
     select(f, QStringLiteral("A1"));
     f.Acquisti();
-    const QString card = toPdf("SchedaMagazzino1", "SchedaMag");
+    const QString card = printedText(&f, "SchedaMagazzino1", "SchedaMag");
     EXPECT_TRUE(card.contains(QStringLiteral("Scheda articolo di magazzino")));
     EXPECT_TRUE(card.contains(QStringLiteral("Cavo unipolare")));
     EXPECT_TRUE(card.contains(QStringLiteral("ELETTRO SPA")));
@@ -471,7 +440,7 @@ TEST_F(MagazzinoTest, TheCardPrintLeavesTheCardLikeCancelling) {
     f.BtnBmp3Click(f.oBtnBmp3);
     typeAvailable(f, "50");
     QString seen;
-    closeNextModal(&seen);
+    support::closeNextModal(&seen);
     f.BtnBmp4Click(f.oBtnBmp4);
     EXPECT_FALSE(seen.isEmpty());
     EXPECT_EQ(f.oDbfMagazzi->state(), kit::DataSetState::Browse);
@@ -488,20 +457,20 @@ TEST_F(MagazzinoTest, APictureIsChosenOnlyOnTheCardAndKeptRelativeToTheProgramFo
     QImage img(40, 30, QImage::Format_RGB32);
     img.fill(Qt::darkGreen);
     ASSERT_TRUE(img.save(dir_.path() + QStringLiteral("/Foto/lampada.png")));
-    QStringList answers{dir_.path() + QStringLiteral("/Foto/lampada.png"),
-                        QStringLiteral("/srv/archivio/immagini/prodotti/illuminazione/plafoniere/lampada.png")};
-    int asked = 0;
-    auto previous = Magazzino::setImageDialog([&](QWidget*, const QString&) {
-        ++asked;
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    });
+    support::ScriptedFileDialogs dialogs;
+    dialogs.answers = {dir_.path() + QStringLiteral("/Foto/lampada.png"),
+                       QStringLiteral("/srv/archivio/immagini/prodotti/illuminazione/plafoniere/lampada.png")};
     Magazzino f;
     ASSERT_TRUE(f.Show());
     f.Image1Click(f.oImage1, 1, 1);
-    EXPECT_EQ(asked, 0);  // not in list mode
+    EXPECT_TRUE(dialogs.asked.empty());  // not in list mode
     f.BtnBmp3Click(f.oBtnBmp3);
     f.Image1Click(f.oImage1, 1, 1);
     EXPECT_EQ(f.oDbfMagazzi->Text(QStringLiteral("FOTO")), QStringLiteral("Foto\\lampada.png"));
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].caption, QStringLiteral("Seleziona immagine"));
+    EXPECT_EQ(dialogs.asked[0].dir, f.cPathImm);
+    EXPECT_EQ(dialogs.asked[0].filter, QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.png *.gif)"));
     EXPECT_FALSE(f.oImage1->pixmap().isNull());
     f.Image1Click(f.oImage1, 1, 1);  // a path the field cannot hold
     EXPECT_TRUE(boxes_.texts().last().startsWith(QStringLiteral("Il percorso della foto è troppo lungo")));
@@ -513,7 +482,6 @@ TEST_F(MagazzinoTest, APictureIsChosenOnlyOnTheCardAndKeptRelativeToTheProgramFo
     EXPECT_TRUE(f.oImage1->pixmap().isNull());
     f.BtnSalvaClick(f.oBtnSalva);
     EXPECT_EQ(storedText("A1", "FOTO"), "");
-    Magazzino::setImageDialog(std::move(previous));
 }
 
 }  // namespace

@@ -5,9 +5,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QGroupBox>
 #include <QTemporaryDir>
@@ -19,17 +16,15 @@
 #include "kit/dbbrowse.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
+#include "support/engine.h"
+#include "support/forms.h"
+#include "support/installation.h"
+#include "support/qt_printers.h"
 #include "warehouse/importa_metel.h"
 #include "warehouse/metel.h"
 #include "xbase/engine.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
-namespace xbase {
-inline void PrintTo(const Decimal& d, std::ostream* os) { *os << d.toString(); }
-}  // namespace xbase
 
 namespace {
 
@@ -93,56 +88,22 @@ protected:
         root_ = dir_.path();
         QDir().mkpath(root_ + "/Dati");
         QDir().mkpath(root_ + "/Indici");
-        kit::setCPATH(root_);
+        cpath_.start(root_);
         xbase::Engine::global().setIndexDir(QFile::encodeName(root_ + "/Indici").toStdString());
-        policy_ = xbase::Engine::global().lockPolicy();
         xbase::Engine::global().setLockPolicy({1, 0});  // a refused lock is refused at once
+        // The tables the import form uses, as the catalogue has them, with their starting rows.
         for (const char* f : {"metel.json", "warehouse.json", "partners.json", "masterdata.json"})
-            createTables(QStringLiteral(VELMARIS_SOURCE_DIR "/installation/tables/") + QString::fromLatin1(f));
-        previous_ = kit::setMessageBoxes(&boxes);
+            support::layOutTables(root_,
+                                  support::sourceFile(QStringLiteral("installation/tables/") + QString::fromLatin1(f)),
+                                  {"Dati/Import.dbf", "Dati/Magazzi.dbf", "Dati/ANAGRA.DBF", "Dati/Iva.Dbf"});
         owner_ = std::make_unique<QObject>();
         source_ = new kit::TNtxDataSource(owner_.get(), QStringLiteral("Dati"));
     }
     void TearDown() override {
         owner_.reset();
-        kit::setMessageBoxes(previous_);
-        xbase::Engine::global().setLockPolicy(policy_);
         xbase::Engine::global().deleteRunIndexFiles();
-        xbase::Engine::global().setIndexDir({});
-        kit::setCPATH({});
-        warehouse::setMetelFileDialog({});
     }
 
-    // The tables the import form uses, as the catalogue has them, with their starting rows.
-    const QStringList kTables{"Dati/Import.dbf", "Dati/Magazzi.dbf", "Dati/ANAGRA.DBF", "Dati/Iva.Dbf"};
-    void createTables(const QString& catalogue) {
-        QFile f(catalogue);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << catalogue.toStdString();
-        for (const QJsonValue& t : QJsonDocument::fromJson(f.readAll()).object()["tables"].toArray()) {
-            if (!kTables.contains(t["table"].toString())) continue;
-            std::vector<xbase::FieldDef> fields;
-            for (const QJsonValue& fd : t["fields"].toArray())
-                fields.push_back({fd["name"].toString().toStdString(), fd["kind"].toString().toLatin1().at(0),
-                                  fd["width"].toInt(), fd["decimals"].toInt()});
-            const std::string path = tablePath(t["table"].toString());
-            xbase::Table::create(path, fields);
-            auto table = xbase::Table::open(path, {false, false});
-            for (const QJsonValue& row : t["rows"].toArray()) {
-                xbase::Record r = table->blankRecord();
-                const QJsonObject o = row.toObject();
-                for (auto it = o.begin(); it != o.end(); ++it) {
-                    const xbase::Field& fd = table->structure()[table->structure().require(it.key().toStdString())];
-                    if (fd.type == 'N') {
-                        r.set(fd.name, *Decimal::parse(it.value().isString() ? it.value().toString().toStdString()
-                                                                             : std::to_string(it.value().toInt())));
-                    } else if (fd.type == 'C') {
-                        r.set(fd.name, it.value().toString().toStdString());
-                    }
-                }
-                table->append(r);
-            }
-        }
-    }
     std::string tablePath(const QString& table) const { return QFile::encodeName(root_ + "/" + table).toStdString(); }
     std::unique_ptr<xbase::Table> open(const char* table, bool shared = true) {
         return xbase::Table::open(tablePath(QString::fromLatin1(table)), {shared, false});
@@ -250,13 +211,13 @@ protected:
 
     QStringList texts() const { return boxes.texts(); }
 
-    kit::ScriptedMessageBoxes boxes;
+    support::ScriptedBoxes boxes;
     QTemporaryDir dir_;
     QString root_;
 
 private:
-    kit::MessageBoxes* previous_ = nullptr;
-    xbase::LockPolicy policy_;
+    support::EngineRestorer engine_;
+    support::Cpath cpath_;
     std::unique_ptr<QObject> owner_;
     kit::TNtxDataSource* source_ = nullptr;
 };
@@ -699,12 +660,14 @@ TEST_F(ImportaMetelFormTest, ImportPickAndExportThroughTheForm) {
                                     metelLine(product("ESISTE", "DOPPIO", 100)), metelLine(product("P3", "TERZO", 300))});
     open_form();
     EXPECT_FALSE(form->oGroupBox1->isEnabled());
-    warehouse::setMetelFileDialog([&](QWidget*, const QString& start, const QString& filters) {
-        EXPECT_EQ(start, QDir::rootPath());
-        EXPECT_TRUE(filters.contains(QStringLiteral("File txt")));
-        return file;
-    });
+    support::ScriptedFileDialogs dialogs;
+    dialogs.answers = {file};
     form->oBtnBmp1->click();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].kind, QStringLiteral("open"));
+    EXPECT_EQ(dialogs.asked[0].caption, QString());
+    EXPECT_EQ(dialogs.asked[0].dir, QDir::rootPath());
+    EXPECT_EQ(dialogs.asked[0].filter, QStringLiteral("Tutti i file (*);;File txt (*.txt)"));
     EXPECT_EQ(QDir::fromNativeSeparators(form->oEdit2->text()), file);
     EXPECT_TRUE(form->oBtnBmp2->isEnabled());
     form->oBtnBmp2->click();

@@ -118,38 +118,21 @@ TEST_F(MovimentiTest, BothPrintsReadTheMovementsAsFiltered) {
     Movimenti f;
     ASSERT_TRUE(f.Show());
     direction(f, f.oRadioVendite);
-    auto toPdf = [&](const char* key, const char* tmpl) {
-        const QString out = dir_.path() + QStringLiteral("/") + QString::fromLatin1(tmpl) + QStringLiteral(".pdf");
-        common::PrintRequest p;
-        p.key = QString::fromLatin1(key);
-        p.templateName = QString::fromLatin1(tmpl);
-        p.output = common::PrintOutput::None;
-        p.design = false;
-        p.prepare = [&](report::Report& r) {
-            r.addDataSets(&f);
-            return true;
-        };
-        common::PdfExport e;
-        e.file = out;
-        p.pdf = e;
-        EXPECT_TRUE(common::PrintReport(p).exported) << boxes_.texts().join(QLatin1Char('|')).toStdString();
-        return pdfText(out);
-    };
-    const QString detail = toPdf("Movimenti1", "Movime");
+    const QString detail = printedText(&f, "Movimenti1", "Movime");
     EXPECT_TRUE(detail.contains(QStringLiteral("Movimenti di magazzino")));
     EXPECT_TRUE(detail.contains(QStringLiteral("N. movimenti: 3")));
     EXPECT_TRUE(detail.contains(QStringLiteral("05/03/2011")));
     EXPECT_FALSE(detail.contains(QStringLiteral("04/03/2011")));  // a load
     EXPECT_TRUE(detail.contains(QStringLiteral("14,00")));
 
-    const QString summary = toPdf("RiepilogoMovimenti1", "RiepMov");
+    const QString summary = printedText(&f, "RiepilogoMovimenti1", "RiepMov");
     EXPECT_TRUE(summary.contains(QStringLiteral("Riepilogo movimenti di magazzino")));
     EXPECT_TRUE(summary.contains(QStringLiteral("Movimenti compresi nella selezione: 3"))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("5,5"))) << summary.toStdString();
 
     // The form's own print: the summary's preview, with the wait sign hidden again.
     QString seen;
-    closeNextModal(&seen);
+    support::closeNextModal(&seen);
     f.BtnStampaClick(f.oBtnStampa);
     EXPECT_FALSE(seen.isEmpty());
     EXPECT_FALSE(f.oLblAttendere->isVisible());

@@ -1,13 +1,11 @@
 // The one stock operation: the arithmetic of every operation and the
 // movement each owes, other workstations changing the same article at the
 // same time, and what a refused lock or append leaves behind.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <optional>
 
 #include "fixture.h"
 #include "support/child_process.h"
+#include "support/workstation.h"
 #include "warehouse/stock.h"
 
 namespace {
@@ -198,24 +196,16 @@ TEST_F(StockTest, AValueThatDoesNotFitStopsTheWholeOperation) {
 TEST_F(StockTest, ARefusedLockChangesNothingAndWritesNoMovement) {
     addArticle(article("A1"));
     quickLocks();
-    const std::string file = path("Dati/Magazzi.dbf");
-    support::Peer peer([&](support::Peer& self) {
-        auto t = xbase::Table::open(file, {true, false});
-        t->goTop();
-        if (!t->lockRecord()) return 1;
-        self.send('L');
-        self.receive();
-        return 0;
-    });
-    ASSERT_EQ(peer.receive(), 'L');
+    const auto peer = support::holdRecordLock(path("Dati/Magazzi.dbf"));
+    ASSERT_TRUE(peer);
     StockArchives tables;
     const StockResult r = tables.change(StockMove::UnloadToRecipient(QStringLiteral("A1"), dec("4"),
                                                                      QStringLiteral("ROSSI SPA"), QDate::currentDate()));
     EXPECT_EQ(r.status, StockStatus::LockRefused);
     EXPECT_FALSE(r);
     EXPECT_TRUE(boxes_.texts().contains(QStringLiteral("Record bloccato da un altro utente")));
-    peer.send('Q');
-    EXPECT_EQ(peer.join(), 0);
+    peer->send('Q');
+    EXPECT_EQ(peer->join(), 0);
     expectStored("A1", "10", "4", "2", "6", "25");
     EXPECT_TRUE(movements().empty());
 }
@@ -223,29 +213,16 @@ TEST_F(StockTest, ARefusedLockChangesNothingAndWritesNoMovement) {
 TEST_F(StockTest, ARefusedMovementAppendLeavesTheArticleUntouched) {
     addArticle(article("A1"));
     quickLocks();
-    const std::string file = path("Dati/MOVIME.DBF");
-    support::Peer peer([&](support::Peer& self) {
-        // Another workstation in the middle of an append: it holds the append lock.
-        const int fd = ::open(file.c_str(), O_RDWR);
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = 1000000000;
-        fl.l_len = 1;
-        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &fl) != 0) return 1;
-        self.send('L');
-        self.receive();
-        ::close(fd);
-        return 0;
-    });
-    ASSERT_EQ(peer.receive(), 'L');
+    // Another workstation in the middle of an append.
+    const auto peer = support::holdAppendLock(path("Dati/MOVIME.DBF"));
+    ASSERT_TRUE(peer);
     StockArchives tables;
     const StockResult r = tables.change(StockMove::PurchaseWithoutOrder(QStringLiteral("A1"), dec("3"), {}));
     EXPECT_EQ(r.status, StockStatus::AppendRefused);
     ASSERT_FALSE(boxes_.shown.empty());
     EXPECT_TRUE(boxes_.shown.back().text.contains(QStringLiteral("MOVIME.DBF")));
-    peer.send('Q');
-    EXPECT_EQ(peer.join(), 0);
+    peer->send('Q');
+    EXPECT_EQ(peer->join(), 0);
     expectStored("A1", "10", "4", "2", "6", "25");
     EXPECT_TRUE(movements().empty());
 }

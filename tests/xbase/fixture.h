@@ -9,20 +9,13 @@
 
 #include "xbase/engine.h"
 #include "xbase/table.h"
+#include "support/engine.h"
+#include "support/printers.h"
 #include "support/tempdir.h"
-
-namespace xbase {
-inline void PrintTo(const Decimal& d, std::ostream* os) { *os << d.toString(); }
-inline void PrintTo(const Date& d, std::ostream* os) { *os << d.toStorage(); }
-}  // namespace xbase
 
 namespace xbase::test {
 
-class CountingClock : public Clock {
-public:
-    void sleepMs(int ms) override { sleeps.push_back(ms); }
-    std::vector<int> sleeps;
-};
+using support::CountingClock;
 
 using support::readAll;
 using support::TempDir;

@@ -26,6 +26,7 @@
 #include "xbase/error.h"
 #include "xbase/table.h"
 #include "support/child_process.h"
+#include "support/engine.h"
 #include "support/tempdir.h"
 
 using namespace xbase;
@@ -33,14 +34,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Answers every pause at once and remembers what was asked for.
-class RecordingClock final : public Clock {
-public:
-    void sleepMs(int ms) override { sleeps.push_back(ms); }
-    std::vector<int> sleeps;
-};
-
-const std::vector<int> kFullRetry(9, 500);  // ten attempts, half a second apart
+using support::CountingClock;
+using support::kFullRetry;
 
 using support::Peer;
 
@@ -106,7 +101,7 @@ TEST_F(Processes, RecordLockedElsewhereIsRefusedAfterRetriesAndTheChangeIsNotSto
     });
     ASSERT_EQ(holder.receive(), 'L');
 
-    RecordingClock clock;
+    CountingClock clock;
     Engine e;
     e.setClock(clock);
     auto t = Table::open(p, {}, e);
@@ -165,7 +160,7 @@ TEST_F(Processes, TableLockAndRecordLocksExcludeEachOther) {
         });
         ASSERT_EQ(holder.receive(), 'L');
 
-        RecordingClock clock;
+        CountingClock clock;
         Engine e;
         e.setClock(clock);
         auto t = Table::open(p, {}, e);
@@ -195,7 +190,7 @@ TEST_F(Processes, LocksDieWithTheirProcess) {
     ::kill(holder.pid(), SIGKILL);
     EXPECT_EQ(holder.join(), 128 + SIGKILL);
 
-    RecordingClock clock;
+    CountingClock clock;
     Engine e;
     e.setClock(clock);
     auto t = Table::open(p, {}, e);
@@ -238,7 +233,7 @@ TEST_F(Processes, ExclusiveAndSharedOpensExcludeAsTheyShould) {
         });
         ASSERT_EQ(first.receive(), 'O');
 
-        RecordingClock clock;
+        CountingClock clock;
         Engine e;
         e.setClock(clock);
         if (c.busy) {

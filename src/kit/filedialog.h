@@ -1,0 +1,36 @@
+#pragma once
+// The file dialogs every form asks through: one place, replaceable for tests.
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace kit {
+
+// A file to read: the one chosen, empty when cancelled. The dialog starts in `dir`.
+QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+
+// A file to write: the one chosen, empty when cancelled. When `dir` names a
+// file, the dialog starts in its folder with that name filled in, and a name
+// typed without a suffix takes its suffix. The dialog asks before it
+// replaces an existing file.
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+
+// A folder: the one chosen, empty when cancelled.
+QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+
+// What answers in place of the real dialogs; a member left empty is the real
+// dialog. `folder` is asked with an empty filter.
+struct FileDialogs {
+    using Ask =
+        std::function<QString(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)>;
+    Ask open = {};
+    Ask save = {};
+    Ask folder = {};
+};
+
+// Replaces the dialogs; FileDialogs{} restores the real ones. Returns the previous ones.
+FileDialogs setFileDialogs(FileDialogs dialogs);
+
+}  // namespace kit
