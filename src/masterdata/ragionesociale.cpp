@@ -17,6 +17,7 @@
 #include "kit/format.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
+#include "xbase/table.h"
 
 namespace masterdata {
 
@@ -334,8 +335,30 @@ void RagioneSociale::BtnModificaClick(QObject*) {
     oBtnSalva->setEnabled(true);
 }
 
+bool RagioneSociale::NelRecordEsistente() {
+    xbase::Table* t = oDbfRagione->table();
+    t->refresh();
+    t->goTop();
+    if (t->eof()) return true;
+    // Another workstation made the one record since "Modifica": what was typed goes into it,
+    // rather than into a second record that nothing would ever read.
+    QList<QPair<QString, QVariant>> typed;
+    for (int i = 0; i < t->structure().count(); ++i) {
+        const QString name = QString::fromStdString(t->structure()[i].name);
+        const QVariant v = oDbfRagione->Get(name);
+        if (!v.toString().trimmed().isEmpty()) typed.append({name, v});
+    }
+    oDbfRagione->Cancel();
+    oDbfRagione->Refresh();
+    oDbfRagione->GoTop();
+    if (!oDbfRagione->Edit()) return false;
+    for (const auto& [name, v] : typed) oDbfRagione->Put(name, v);
+    return true;
+}
+
 void RagioneSociale::BtnSalvaClick(QObject*) {
     if (!editing_) return;
+    if (oDbfRagione->state() == kit::DataSetState::Insert && !NelRecordEsistente()) return;
     if (!oDbfRagione->Put(QStringLiteral("LOGOTOP"), cLogoTop) ||
         !oDbfRagione->Put(QStringLiteral("LOGOSFONDO"), cLogoSfondo))
         return;

@@ -117,6 +117,9 @@ private:
     kit::TEdit* field(const QString& name, const QString& dbField, const QString& picture = {});
     void StatoVisualizza();
     void scegliLogo(LogoBox* other, QString& working, const QString& dbField);
+    // A new record about to be stored: when the table has one by now, turns the
+    // entry into an edit of it with what was typed; false when that fails.
+    bool NelRecordEsistente();
 
     bool editing_ = false;
 };

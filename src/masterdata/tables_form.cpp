@@ -501,9 +501,10 @@ bool Tabelle::EdtMoRifExit(QObject*) {
         kit::MSGALERT(QStringLiteral("Il 'Prezzo orario di riferimento'\ndeve avere un valore maggiore di 0"), {}, this);
         return false;
     }
+    // Only MO_RIF is written, under the record lock. Refused, the field stays marked as
+    // being edited, not stored: the value is written at its next exit.
+    if (oDbfServizio->state() == kit::DataSetState::Edit && !oDbfServizio->Update()) return true;
     oEdtMoRif->setStyleSheet(QString());
-    // Only MO_RIF is written, under the record lock; refused, the value stays to be saved on the next exit.
-    if (oDbfServizio->state() == kit::DataSetState::Edit) oDbfServizio->Update();
     return true;
 }
 

@@ -548,19 +548,32 @@ void Operatori::BtnSalvaClick(QObject*) {
         return;
     }
     if (!hash.isEmpty() && !oDbfOperat->Put(kPassword, hash)) return;
-    if (!oDbfOperat->Update()) return;  // a refused lock: still editing, with what was typed
-    oDBEdit20->clear();
 
-    const QString saved = currentName();
-    if (needDefaults) {
-        // Records left under this name belong to no operator (the name was
-        // just checked): the new operator starts from the defaults alone.
-        if (DeleteRights(oDbfOperAbil, saved)) GiveRights(oDbfOperAbil, saved, defaults);
-    } else if (saved != oldName_) {
-        if (DeleteRights(oDbfOperAbil, saved)) MoveRights(oDbfOperAbil, own, oldName_, saved);
-    } else {
-        MoveRights(oDbfOperAbil, own, oldName_, saved);  // clears old password copies
+    // The rights are written before the operator: one stored without them
+    // would have every menu item of the groups it lacks. Records left under
+    // the name belong to no operator (the name was just checked), so the
+    // operator starts from its own or the defaults alone. Any refusal keeps
+    // the form in editing, with what was typed, to retry or cancel.
+    // A rename takes the operator's own records with it; a refusal part-way
+    // moves back those already moved.
+    const bool rename = !needDefaults && name != oldName_;
+    if ((needDefaults || rename) && !DeleteRights(oDbfOperAbil, name)) return;
+    if (needDefaults && !GiveRights(oDbfOperAbil, name, defaults)) {
+        DeleteRights(oDbfOperAbil, name);  // none left half given
+        return;
     }
+    if (rename && !MoveRights(oDbfOperAbil, own, oldName_, name)) {
+        MoveRights(oDbfOperAbil, own, name, oldName_);
+        return;
+    }
+    if (!oDbfOperat->Update()) {
+        if (needDefaults) DeleteRights(oDbfOperAbil, name);
+        if (rename) MoveRights(oDbfOperAbil, own, name, oldName_);
+        return;
+    }
+    oDBEdit20->clear();
+    // The password copy older tables kept in the rights goes.
+    if (!needDefaults && !rename) MoveRights(oDbfOperAbil, own, oldName_, oldName_);
     editing_ = 0;
     oldName_.clear();
     backToList();

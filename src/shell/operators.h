@@ -6,9 +6,10 @@
 // Passwords are stored as salted hashes (the login compares them without
 // regard to case). A password can be changed without renaming the operator;
 // a rename takes the operator's rights records with it. A new operator takes
-// a copy of the default rights records of NuovOperAbil.Dbf, and is not
-// stored while they cannot be read: an operator without rights records
-// would have every menu item.
+// a copy of the default rights records of NuovOperAbil.Dbf. The rights are
+// written before the operator, and the operator is not stored while they
+// cannot be read or written: an operator without rights records would have
+// every menu item.
 
 #include <QString>
 #include <QVariant>

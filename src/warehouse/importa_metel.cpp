@@ -355,7 +355,17 @@ void ImportaMetel::DBBrowse1Column20DrawCell(QPainter* painter, const QStyleOpti
 
 void ImportaMetel::DBBrowse1Change(QObject*) { showCounts(); }
 
-void ImportaMetel::Checkbox2Change(QObject*) { oDBBrowse1->setFilterBar(oCheckBox2->isChecked()); }
+void ImportaMetel::Checkbox2Change(QObject*) {
+    const bool on = oCheckBox2->isChecked();
+    oDBBrowse1->setFilterBar(on);
+    // A bar that is off filters nothing: "Seleziona tutto" then picks every
+    // row. Switched on again, its texts apply.
+    if (on)
+        oDBBrowse1->applyFilterBar();
+    else if (oDbfImport->lOpen() && !oDbfImport->BarFilter().text.empty())
+        oDbfImport->SetBarFilter({});
+    showCounts();
+}
 
 bool ImportaMetel::Edit1Exit(QObject*) {
     CheckStates();

@@ -287,7 +287,7 @@ QWidget* Magazzino::buildCard() {
     oDBEdit1 = textEdit(QStringLiteral("CODICE"), "oDBEdit1");
     oDBEdit1->setMaxLength(15);
     g->addWidget(oDBEdit1, row, 1);
-    label(QStringLiteral("Codice articolo fornitore:"), row, 2);
+    label(QStringLiteral("Codice articolo fornitore"), row, 2);
     oDBEdit2 = textEdit(QStringLiteral("CODICE_FO"), "oDBEdit2");
     oDBEdit2->setMaxLength(15);
     g->addWidget(oDBEdit2, row, 3);

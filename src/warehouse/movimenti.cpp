@@ -260,7 +260,12 @@ bool Movimenti::DateEdit2Exit(QObject*) { return applyDates(); }
 
 void Movimenti::DBBrwMovColumn2DataDblClick(QObject*) {
     if (!oDbfMovime->lOpen() || oDbfMovime->Eof()) return;
-    oDBBrwMov->setFilterText(kColCodice, oDbfMovime->Text(QStringLiteral("CODICE_SC")));
+    // The code as the field holds it, padded: the bar compares from the
+    // start, so "A1" alone would also let "A10" through.
+    QString code = oDbfMovime->Text(QStringLiteral("CODICE_SC"));
+    if (const int i = oDbfMovime->FieldIndex(QStringLiteral("CODICE_SC")); i >= 0)
+        code = code.leftJustified(oDbfMovime->table()->structure()[i].width, QLatin1Char(' '), true);
+    oDBBrwMov->setFilterText(kColCodice, code);
     applyDirection();
     AggiornaTotali();
 }

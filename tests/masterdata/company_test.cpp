@@ -96,6 +96,29 @@ TEST_F(CompanyForm, FirstSaveCreatesTheRecordAndLaterSavesEditIt) {
     EXPECT_TRUE(boxes_.shown.empty()) << boxes_.texts().join(u'|').toStdString();
 }
 
+TEST_F(CompanyForm, AFirstSaveMadeElsewhereMeanwhileIsEditedNotDoubled) {
+    RagioneSociale f;
+    ASSERT_TRUE(f.Show());
+    f.oBtnModifica->click();  // the table is empty: a new record is started
+    {
+        // Another workstation saves the company record first.
+        auto t = open(QStringLiteral("Dati/RAGIONE.DBF"));
+        xbase::Record r = t->blankRecord();
+        r.set("DITTA_PERS", std::string("Altra"));
+        r.set("TEL_PERS", std::string("0301234"));
+        ASSERT_NE(t->append(r), 0u);
+    }
+    f.oGetDitta->setValue(QStringLiteral("Elettrica Brambilla"));
+    f.oGetTitolare->setValue(QStringLiteral("Brambilla Carlo"));
+    f.oBtnSalva->click();
+    EXPECT_FALSE(f.inModifica());
+    EXPECT_EQ(records(), 1);
+    EXPECT_EQ(stored("DITTA_PERS"), QStringLiteral("Elettrica Brambilla"));
+    EXPECT_EQ(stored("TITOL_PERS"), QStringLiteral("Brambilla Carlo"));
+    EXPECT_EQ(stored("TEL_PERS"), QStringLiteral("0301234"));
+    EXPECT_EQ(f.oGetTel->text(), QStringLiteral("0301234"));
+}
+
 TEST_F(CompanyForm, RefusedLockKeepsTheEdit) {
     {
         RagioneSociale f;

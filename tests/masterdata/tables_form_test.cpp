@@ -193,6 +193,24 @@ TEST_F(TablesForm, TheReferenceHourlyPriceMustBeAboveZero) {
     EXPECT_NE(QApplication::focusWidget(), form->oEdtMoRif);
     EXPECT_EQ(value(kServizio, "MO_RIF").number(), xbase::Decimal::parse("42.50"));
     EXPECT_EQ(number(kServizio, "P_PREV"), 18) << "only the price is written";
+    EXPECT_TRUE(form->oEdtMoRif->styleSheet().isEmpty());
+
+    // A refused lock stores nothing and the field does not look stored.
+    auto other = open(kServizio);
+    other->goTop();
+    ASSERT_TRUE(other->lockRecord());
+    boxes.shown.clear();
+    form->oEdtMoRif->setFocus();
+    retype(form->oEdtMoRif, QStringLiteral("45,00"));
+    key(form->oEdtMoRif, Qt::Key_Tab);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Record bloccato da un altro utente")});
+    EXPECT_EQ(value(kServizio, "MO_RIF").number(), xbase::Decimal::parse("42.50"));
+    EXPECT_FALSE(form->oEdtMoRif->styleSheet().isEmpty());
+    other->unlockRecord();
+    form->oEdtMoRif->setFocus();
+    key(form->oEdtMoRif, Qt::Key_Tab);
+    EXPECT_EQ(value(kServizio, "MO_RIF").number(), xbase::Decimal::parse("45.00"));
+    EXPECT_TRUE(form->oEdtMoRif->styleSheet().isEmpty());
 }
 
 TEST_F(TablesForm, TheFormStaysOpenWhileANewCarrierIsEntered) {

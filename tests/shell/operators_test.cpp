@@ -402,6 +402,58 @@ TEST_F(RegisterTest, ARenameTakesTheOperatorsRightsWithIt) {
     EXPECT_EQ(form->oDbfOperAbil->RecCount(), 8u);
 }
 
+// A record the rename needs locked elsewhere (one of the operator's rights,
+// or the operator itself): the rename stops whole, the operator and all its
+// rights under the old name, the edit kept for another try.
+TEST_F(RegisterTest, ARenameRefusedPartWayLeavesOperatorAndRightsAsTheyWere) {
+    addOperator("ROSSI", hashed("A1"), {{2, {3}}});
+    const std::vector<Rights> before = rightsOf("ROSSI");
+    ASSERT_EQ(before.size(), 8u);
+    const struct {
+        const char* table;
+        uint32_t recno;
+    } held[] = {{"Dati/OperAbil.Dbf", before[4].recno}, {"Dati/Operat.Dbf", 1}};
+    open();
+    passGate();
+    selectOperator(QStringLiteral("ROSSI"));
+    for (const auto& h : held) {
+        SCOPED_TRACE(h.table);
+        boxes.shown.clear();
+        const auto peer = support::holdRecordLock(path(h.table), h.recno);
+        ASSERT_TRUE(peer);
+        if (form->oDbfOperat->state() == kit::DataSetState::Browse) {
+            saveOperator(form->oBtnModifi, QStringLiteral("ROSSINI"), QStringLiteral("n1"));
+        } else {
+            form->oBtnSalva->click();
+        }
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown[0].kind, kit::MsgKind::DataError);
+        EXPECT_EQ(operators().count("ROSSINI"), 0u);
+        ASSERT_EQ(operators().count("ROSSI"), 1u);
+        EXPECT_TRUE(
+            shell::operatorPasswordMatches(QStringLiteral("A1"), QString::fromStdString(operators().at("ROSSI"))));
+        EXPECT_TRUE(rightsOf("ROSSINI").empty());
+        const std::vector<Rights> kept = rightsOf("ROSSI");
+        ASSERT_EQ(kept.size(), 8u);
+        for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].flags, before[i].flags) << i;
+        EXPECT_EQ(form->oDbfOperat->state(), kit::DataSetState::Edit);
+        EXPECT_EQ(form->oDBEdit18->text(), QStringLiteral("ROSSINI"));
+        peer->send('Q');
+        EXPECT_EQ(peer->join(), 0);
+    }
+    boxes.shown.clear();
+    form->oBtnSalva->click();
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(listMode());
+    ASSERT_EQ(operators().count("ROSSINI"), 1u);
+    EXPECT_TRUE(
+        shell::operatorPasswordMatches(QStringLiteral("N1"), QString::fromStdString(operators().at("ROSSINI"))));
+    EXPECT_TRUE(rightsOf("ROSSI").empty());
+    const std::vector<Rights> moved = rightsOf("ROSSINI");
+    ASSERT_EQ(moved.size(), 8u);
+    EXPECT_FALSE(moved[1].flags[2]);
+}
+
 // Another workstation holds the template, or it holds no record: the
 // operator is not stored (it would have every right) and stays in editing.
 TEST_F(RegisterTest, ANewOperatorIsRefusedWhileTheDefaultRightsCannotBeRead) {
@@ -441,6 +493,41 @@ TEST_F(RegisterTest, ANewOperatorIsRefusedWhileTheDefaultRightsCannotBeRead) {
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Archivio abilitazioni predefinite vuoto")});
     EXPECT_EQ(operators().count("VIOLA"), 0u);
     EXPECT_EQ(form->oDbfOperat->state(), kit::DataSetState::Insert);
+}
+
+// Another workstation in the middle of an append to the rights table: the
+// rights cannot be written, so neither is the operator (without them it
+// would have every menu item); the edit stays for another try.
+TEST_F(RegisterTest, AnOperatorIsNotStoredWhenItsRightsCannotBeWritten) {
+    addOperator("ROSSI", hashed("A1"));
+    addRights("BIANCHI", 2);  // left behind by an operator no longer there
+    const std::string operAbil = path("Dati/OperAbil.Dbf");
+    open();
+    passGate();
+    {
+        const auto peer = support::holdAppendLock(operAbil);
+        ASSERT_TRUE(peer);
+        saveOperator(form->oBtnNuovo, QStringLiteral("BIANCHI"), QStringLiteral("b2"));
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown[0].kind, kit::MsgKind::DataError);
+        EXPECT_EQ(operators().count("BIANCHI"), 0u);
+        EXPECT_TRUE(rightsOf("BIANCHI").empty());
+        EXPECT_EQ(form->oDbfOperat->state(), kit::DataSetState::Insert);
+        EXPECT_EQ(form->oDBEdit18->text(), QStringLiteral("BIANCHI"));
+        EXPECT_TRUE(form->oGroupBox2->isEnabled());
+        EXPECT_FALSE(listMode());
+        peer->send('Q');
+        EXPECT_EQ(peer->join(), 0);
+    }
+    boxes.shown.clear();
+    form->oBtnSalva->click();
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(listMode());
+    ASSERT_EQ(operators().count("BIANCHI"), 1u);
+    EXPECT_TRUE(
+        shell::operatorPasswordMatches(QStringLiteral("B2"), QString::fromStdString(operators().at("BIANCHI"))));
+    EXPECT_EQ(rightsOf("BIANCHI").size(), 8u);
+    EXPECT_EQ(rightsOf("ROSSI").size(), 8u);
 }
 
 TEST_F(RegisterTest, DeletingAnOperatorTakesItsRightsAndMovesToTheNext) {

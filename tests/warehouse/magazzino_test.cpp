@@ -92,6 +92,11 @@ TEST_F(MagazzinoTest, OpeningRaisesZeroMinimumOrdersEmptiesTheConsumptionTableAn
     EXPECT_EQ(itemsOf(f.oDBComboBox3), QStringLiteral("Apparecchi|Cavi"));
     EXPECT_EQ(f.oDBBrwMagazzi->RowCount(), 3);
     EXPECT_FALSE(f.oGrpScheda->isEnabled());
+    QStringList captions;
+    for (QLabel* l : f.oGrpScheda->findChildren<QLabel*>()) captions << l->text();
+    for (const char* c : {"Codice articolo fornitore", "Q.tà disponibile", "Scorta Minima:", "Minimo Ordinabile:",
+                          "Posizione in mag.:", "IVA articolo:", "Q.tà da ordinare", "File foto"})
+        EXPECT_TRUE(captions.contains(QString::fromUtf8(c))) << c;
     EXPECT_TRUE(boxes_.texts().isEmpty()) << boxes_.texts().join(QLatin1Char('|')).toStdString();
 
     // A second workstation's article form finds the consumption table taken.

@@ -703,6 +703,17 @@ TEST_F(ImportaMetelFormTest, ImportPickAndExportThroughTheForm) {
 
     form->oCheckBox2->setChecked(true);
     EXPECT_TRUE(form->oDBBrowse1->filterBar());
+    // The bar switched off filters nothing any more; switched on, its texts apply again.
+    form->oDBBrowse1->setFilterText(2, QStringLiteral("P"));
+    ASSERT_TRUE(form->oDBBrowse1->applyFilterBar());
+    EXPECT_EQ(form->oDBBrowse1->RowCount(), 2);
+    form->oCheckBox2->setChecked(false);
+    EXPECT_EQ(form->oDBBrowse1->RowCount(), 3);
+    EXPECT_EQ(label(form->oLabelImportati), QStringLiteral("Records importati: 3"));
+    form->oBtnBmp5->click();
+    EXPECT_EQ(warehouse::ContaSelezionati(form->oDbfImport), 3u);
+    form->oCheckBox2->setChecked(true);
+    EXPECT_EQ(form->oDBBrowse1->RowCount(), 2);
     form->oBtnBmp3->click();
     EXPECT_EQ(label(form->oLabelImportati), QStringLiteral("Records importati: 0"));
     EXPECT_EQ(form->oDBBrowse1->RowCount(), 0);

@@ -92,6 +92,19 @@ TEST_F(MovimentiTest, FiltersCombineAndResetting) {
     EXPECT_TRUE(f.oDbfMovime->Filter().isEmpty());
 }
 
+TEST_F(MovimentiTest, TheArticleFilterKeepsThatCodeOnly) {
+    addMovement("A10", "A", "7", "1", QDate(2012, 2, 1));  // a longer code that begins with A1
+    Movimenti f;
+    ASSERT_TRUE(f.Show());
+    direction(f, f.oRadioAcquisti);
+    f.oDBBrwMov->setCurrentIndex(f.oDBBrwMov->model()->index(0, 1));  // A1's load
+    f.DBBrwMovColumn2DataDblClick(f.oDBBrwMov);
+    EXPECT_EQ(rows(f), (QStringList{"A1:A"}));
+    EXPECT_EQ(f.footerQuantity(), QStringLiteral("10,0"));
+    direction(f, f.oRadioTutti);
+    EXPECT_EQ(rows(f), (QStringList{"A1:A", "A1:V", "A1:V"}));
+}
+
 TEST_F(MovimentiTest, AnInvalidDateIsRefusedAndChangesNothing) {
     Movimenti f;
     ASSERT_TRUE(f.Show());
