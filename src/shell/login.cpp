@@ -195,7 +195,10 @@ bool Login::Edit1Char(QObject*, int nChar) {
         oEdit1->clear();
         return false;
     }
-    if (!administrator_ && !isPasswordHash(password_)) storeHash(typed);
+    if (!administrator_) {
+        if (!isPasswordHash(password_)) storeHash(typed);
+        blankPasswordCopies();
+    }
     logged_ = true;
     Close(kit::mrOk);
     return false;
@@ -215,6 +218,29 @@ void Login::storeHash(const QString& typed) {
         if (oDbfOperat->Put(field, hash)) password_ = hash;
     }
     oDbfOperat->Unlock();
+}
+
+// Older rights tables repeat the operator's password in clear in PASSOPER;
+// nothing reads it, so each copy goes. A refused lock leaves it for the next login.
+void Login::blankPasswordCopies() {
+    const QString field = QStringLiteral("PASSOPER");
+    const QString nick = QStringLiteral("NICKOPER");
+    if (!oDbfOperAbil->lOpen() || oDbfOperAbil->FieldIndex(field) < 0 || oDbfOperAbil->FieldIndex(nick) < 0) return;
+    const QString name = kit::TrimRight(name_);
+    const int width = oDbfOperAbil->table()->structure()[oDbfOperAbil->FieldIndex(nick)].width;
+    if (name.isEmpty() || name.size() > width) return;
+    const kit::DataSetSnapshot saved = oDbfOperAbil->SaveState();
+    oDbfOperAbil->SetOrder(nick);
+    if (oDbfOperAbil->Seek(name.leftJustified(width, QLatin1Char(' ')))) {
+        for (; !oDbfOperAbil->Eof() && kit::TrimRight(oDbfOperAbil->Text(nick)) == name; oDbfOperAbil->Skip()) {
+            const QString copy = kit::TrimRight(oDbfOperAbil->Text(field));
+            if (copy.isEmpty() || isPasswordHash(copy) || !oDbfOperAbil->Lock()) continue;
+            if (kit::TrimRight(oDbfOperAbil->Text(nick)) == name && !oDbfOperAbil->table()->deleted())
+                oDbfOperAbil->Put(field, QString());
+            oDbfOperAbil->Unlock();
+        }
+    }
+    oDbfOperAbil->RestoreState(saved);
 }
 
 bool Login::FormClose(QObject*) {

@@ -61,6 +61,7 @@ private:
     bool seekOperator(const QString& name);
     // A clear password that was accepted is replaced by its hash.
     void storeHash(const QString& typed);
+    void blankPasswordCopies();
 
     MenuHost& host_;
     bool accepted_ = false;  // a name has been accepted

@@ -596,6 +596,35 @@ TEST_F(LoginTest, AClearPasswordIsAcceptedOnceAndThenStoredHashed) {
     EXPECT_EQ(storedPassword("VERDI"), stored);
 }
 
+TEST_F(LoginTest, ALoginBlanksTheClearPasswordCopiesOfItsOwnRightsRecords) {
+    makeOperat({{"VERDI", hashed("PESCA4")}, {"NERI", "MELA"}});
+    makeOperAbil({{"VERDI", {}}, {"NERI", {}}});
+    {
+        // An older table: every rights record repeats its operator's password.
+        auto t = xbase::Table::open(operAbilPath(), {false, false});
+        for (t->goTop(); !t->eof(); t->skip())
+            t->put("PASSOPER", xbase::trimRight(t->get("NICKOPER").text()) == "VERDI" ? "PESCA4" : "MELA");
+    }
+    open();
+    login(QStringLiteral("VERDI"), QStringLiteral("pesca4"));
+    ASSERT_TRUE(loggedIn());
+    auto t = xbase::Table::open(operAbilPath(), {true, true});
+    int verdi = 0, neri = 0;
+    for (t->goTop(); !t->eof(); t->skip()) {
+        const std::string nick(xbase::trimRight(t->get("NICKOPER").text()));
+        const std::string copy(xbase::trimRight(t->get("PASSOPER").text()));
+        if (nick == "VERDI") {
+            ++verdi;
+            EXPECT_EQ(copy, "");
+        } else {
+            ++neri;
+            EXPECT_EQ(copy, "MELA");  // another operator's records wait for that operator
+        }
+    }
+    EXPECT_EQ(verdi, 8);
+    EXPECT_EQ(neri, 8);
+}
+
 TEST_F(LoginTest, AWrongClearPasswordStaysAsItWas) {
     makeOperat({{"VERDI", "Pesca4"}});
     makeOperAbil({});
