@@ -114,7 +114,10 @@ PrintResult PrintReport(const PrintRequest& q) {
     QObject::connect(&r, &report::Report::afterPrint, [&result] { result.printed = true; });
 
     r.setCompressed(LTRACCIATICOMPRESSI());
-    if (!r.prepare()) return result;
+    if (q.progress) QObject::connect(&r, &report::Report::progress, q.progress);
+    const bool ok = r.prepare();
+    if (q.prepared) q.prepared();
+    if (!ok) return result;
     result.prepared = true;
 
     if (design) {

@@ -57,6 +57,10 @@ struct PrintRequest {
     std::optional<bool> design;
     bool designCompressed = false;  // the designer saves compressed whatever LTRACCIATICOMPRESSI says
     QWidget* parent = nullptr;
+    // Hear the rows laid out while the report is prepared, and the end of
+    // the preparation, before the preview, print or designer opens.
+    std::function<void(int rows)> progress;
+    std::function<void()> prepared;
 };
 
 struct PrintResult {

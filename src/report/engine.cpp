@@ -186,6 +186,8 @@ public:
     Engine(const Template& t, const std::vector<NamedCursor>& ds, const QHash<QString, QVariant>& vars)
         : t_(t), ds_(ds), vars_(vars) {}
 
+    std::function<void(int)> progress;
+
     void compile() {
         // The skeleton first, so that totals can name any data band.
         for (const Page& p : t_.pages) {
@@ -726,6 +728,7 @@ private:
             if (!placeBand(d.band, [&] { feed(d, true); })) feed(d, true);
             for (auto& det : d.details) runData(*det);
             any = true;
+            if (progress && active_.size() == 1) progress(++rowsDone_);
 
             const int steps = advance(d);
             startFrom = n;
@@ -807,6 +810,8 @@ private:
         restore();
     }
 
+    int rowsDone_ = 0;  // rows of the outermost data band, for progress
+
     const Template& t_;
     const std::vector<NamedCursor>& ds_;
     const QHash<QString, QVariant>& vars_;
@@ -841,7 +846,7 @@ Value SpecialNode::eval() const { return e_->specialValue(s_); }
 }  // namespace
 
 LayoutResult layoutReport(const Template& tmpl, const std::vector<NamedCursor>& dataSets,
-                          const QHash<QString, QVariant>& variables) {
+                          const QHash<QString, QVariant>& variables, const std::function<void(int rows)>& progress) {
     LayoutResult r;
     try {
         if (tmpl.pages.empty()) {
@@ -849,6 +854,7 @@ LayoutResult layoutReport(const Template& tmpl, const std::vector<NamedCursor>& 
             return r;
         }
         Engine e(tmpl, dataSets, variables);
+        e.progress = progress;
         e.compile();
         r.report = e.run();
     } catch (const RunError& e) {

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // Laying out a template over its data into a prepared report.
 
 #include <QHash>
@@ -26,7 +28,10 @@ struct LayoutResult {
 
 // Report variables are looked up before the process-wide values; both by
 // name in any letter case (variables' keys in upper case).
+// `progress`, when given, hears the number of rows of the outermost data band
+// laid out so far, after each of them.
 LayoutResult layoutReport(const Template& tmpl, const std::vector<NamedCursor>& dataSets,
-                          const QHash<QString, QVariant>& variables);
+                          const QHash<QString, QVariant>& variables,
+                          const std::function<void(int rows)>& progress = {});
 
 }  // namespace report

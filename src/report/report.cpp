@@ -273,7 +273,7 @@ std::vector<NamedCursor> Report::cursors() const {
 bool Report::prepare() {
     invalidate();
     if (!hasTemplate()) return fail(tx("report.noTemplate"));
-    LayoutResult r = layoutReport(tmpl_, cursors(), variables_);
+    LayoutResult r = layoutReport(tmpl_, cursors(), variables_, [this](int rows) { emit progress(rows); });
     if (!r.report) return fail(r.error);
     prepared_ = std::make_unique<PreparedReport>(std::move(*r.report));
     error_.clear();

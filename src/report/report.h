@@ -154,6 +154,8 @@ signals:
     // The report really went to a printer: never for a preview, an export,
     // the designer or a cancelled print dialog.
     void afterPrint();
+    // While prepare() lays the report out: rows of the outermost data band done so far.
+    void progress(int rows);
 
 private:
     ReportObject* addOverlay(int page, ReportObject o);  // page already checked

@@ -1,6 +1,7 @@
 #include "warehouse/movimenti.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -315,6 +316,14 @@ void Movimenti::BtnStampaClick(QObject*) {
         summary ? common::FormPrint(this, QStringLiteral("RiepilogoMovimenti1"), QStringLiteral("RiepMov"))
                 : common::FormPrint(this, QStringLiteral("Movimenti1"), QStringLiteral("Movime"));
     p.design = lDesignRep;
+    p.progress = [this](int rows) {
+        ShowProgress(this, rows);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // let the bar repaint
+    };
+    p.prepared = [this] {
+        oLblAttendere->hide();
+        oProgress1->hide();
+    };
     common::PrintReport(p);
 
     oLblAttendere->hide();

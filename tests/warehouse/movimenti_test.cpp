@@ -1,8 +1,11 @@
 // The movement archive: direction, date and article filters, the count and
 // the totals, and its two prints.
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "common/printreport.h"
 #include "fixture.h"
@@ -150,6 +153,25 @@ TEST_F(MovimentiTest, BothPrintsReadTheMovementsAsFiltered) {
     EXPECT_FALSE(seen.isEmpty());
     EXPECT_FALSE(f.oLblAttendere->isVisible());
     EXPECT_EQ(rows(f).size(), 3);
+
+    // The detail: the bar follows the rows laid out, and the wait sign is
+    // gone before the preview opens.
+    f.oRadioDettagli->setChecked(true);
+    int furthest = 0;
+    QObject::connect(f.oProgress1, &QProgressBar::valueChanged, [&](int v) { furthest = std::max(furthest, v); });
+    bool signAtPreview = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* preview = QApplication::activeModalWidget();
+        if (!preview || preview == &f) return;
+        signAtPreview = f.oLblAttendere->isVisible() || f.oProgress1->isVisible();
+        poll.stop();
+        preview->close();
+    });
+    poll.start(10);
+    f.BtnStampaClick(f.oBtnStampa);
+    EXPECT_EQ(furthest, 3);
+    EXPECT_FALSE(signAtPreview);
 }
 
 }  // namespace
