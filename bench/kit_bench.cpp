@@ -49,16 +49,9 @@ void generate() {
                                    {"IMPORTO", 'N', 12, 2},
                                    {"DATA", 'D'},
                                    {"ATTIVO", 'L'}});
-    const size_t header = 32 + 32 * 5 + 1;
-    const size_t len = 1 + 8 + 30 + 12 + 8 + 1;
-    std::fstream f(g.table, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(static_cast<std::streamoff>(header));
-    std::string rec(len, ' ');
-    std::string buf;
     uint64_t seed = 12345;
-    for (uint32_t r = 1; r <= g.records; ++r) {
+    bench::writeRawRecords(g.table, g.records, [&seed](uint32_t r, std::string& rec) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        std::fill(rec.begin(), rec.end(), ' ');
         rec[0] = r % 100 == 0 ? '*' : ' ';
         char tmp[64];
         std::snprintf(tmp, sizeof tmp, "%08u", r);
@@ -73,18 +66,7 @@ void generate() {
                       static_cast<unsigned>(seed % 28 + 1));
         std::memcpy(&rec[51], tmp, 8);
         rec[59] = seed & 1 ? 'T' : 'F';
-        buf += rec;
-        if (buf.size() > (1u << 20)) {
-            f.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-            buf.clear();
-        }
-    }
-    buf += '\x1A';
-    f.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-    unsigned char count[4];
-    for (int i = 0; i < 4; ++i) count[i] = static_cast<unsigned char>(g.records >> (8 * i));
-    f.seekp(4);
-    f.write(reinterpret_cast<const char*>(count), 4);
+    });
 }
 
 struct Fixture {

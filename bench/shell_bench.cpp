@@ -51,7 +51,6 @@ void generateTable(const std::string& path, uint32_t bytes, uint64_t seed) {
                                 {"PREZZO", 'N', 12, 2},
                                 {"DATA", 'D'},
                                 {"FATTURARE", 'L'}});
-    const size_t header = 32 + 32 * 7 + 1;
     const size_t len = 1 + 15 + 60 + 30 + 10 + 12 + 8 + 1;
     const uint32_t records = static_cast<uint32_t>(bytes / len);
     static const char* const words[] = {"CAVO",    "FG7OR",  "INTERRUTTORE", "MAGNETOTERMICO", "DIFFERENZIALE",
@@ -60,13 +59,8 @@ void generateTable(const std::string& path, uint32_t bytes, uint64_t seed) {
                                         "LAMPADA", "LED",    "PLAFONIERA",   "RELE",           "CONTATTORE"};
     static const char* const customers[] = {"ROSSI IMPIANTI SRL", "BIANCHI MARIO", "EDILNORD SPA", "COMUNE DI SAVONA",
                                             "VERDI COSTRUZIONI", "ALBERGO DEL PORTO", "CONDOMINIO AURORA"};
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(static_cast<std::streamoff>(header));
-    std::string rec(len, ' ');
-    std::string buf;
-    for (uint32_t r = 1; r <= records; ++r) {
+    bench::writeRawRecords(path, records, [&seed](uint32_t r, std::string& rec) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        std::fill(rec.begin(), rec.end(), ' ');
         rec[0] = r % 50 == 0 ? '*' : ' ';
         char tmp[96];
         std::snprintf(tmp, sizeof tmp, "ART%06u", static_cast<unsigned>((seed >> 33) % 20000));
@@ -84,18 +78,7 @@ void generateTable(const std::string& path, uint32_t bytes, uint64_t seed) {
                       static_cast<unsigned>((seed >> 11) % 12 + 1), static_cast<unsigned>((seed >> 19) % 28 + 1));
         std::memcpy(&rec[128], tmp, 8);
         rec[136] = (seed >> 37) & 1 ? 'T' : 'F';
-        buf += rec;
-        if (buf.size() > (1u << 20)) {
-            f.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-            buf.clear();
-        }
-    }
-    buf += '\x1A';
-    f.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-    unsigned char count[4];
-    for (int i = 0; i < 4; ++i) count[i] = static_cast<unsigned char>(records >> (8 * i));
-    f.seekp(4);
-    f.write(reinterpret_cast<const char*>(count), 4);
+    });
 }
 
 void generate() {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <utility>
@@ -18,6 +19,38 @@
 #include <vector>
 
 namespace bench {
+
+// Fills an empty table the engine has just created with `records` records
+// written straight after its header, as a faster stand-in for appending them
+// one by one: `fill(recno, rec)` sets the record's bytes (deletion flag
+// first, then the fields in order; `rec` comes in blank). Then the end byte
+// and the header's count.
+template <typename Fill>
+void writeRawRecords(const std::string& path, uint32_t records, Fill&& fill) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char head[12];
+    f.read(reinterpret_cast<char*>(head), sizeof head);
+    const size_t header = head[8] | head[9] << 8;
+    const size_t length = head[10] | head[11] << 8;
+    f.seekp(static_cast<std::streamoff>(header));
+    std::string rec(length, ' ');
+    std::string buf;
+    for (uint32_t r = 1; r <= records; ++r) {
+        std::fill(rec.begin(), rec.end(), ' ');
+        fill(r, rec);
+        buf += rec;
+        if (buf.size() > (1u << 20)) {
+            f.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+            buf.clear();
+        }
+    }
+    buf += '\x1A';
+    f.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+    unsigned char count[4];
+    for (int i = 0; i < 4; ++i) count[i] = static_cast<unsigned char>(records >> (8 * i));
+    f.seekp(4);
+    f.write(reinterpret_cast<const char*>(count), 4);
+}
 
 inline uint32_t envNumber(const char* name, uint32_t fallback) {
     const char* v = std::getenv(name);
