@@ -561,10 +561,16 @@ MaintenanceResult runOverTables(TableWork work, std::span<const char* const> tab
 }
 
 // The tables a pack or clear left as they were, one line each.
-QString skippedLines(const MaintenanceResult& r) {
+// "N File trattati", as both summaries count.
+QString treatedCount(const MaintenanceResult& r) {
+    return QString::number(r.processed) + QStringLiteral(" File trattati");
+}
+
+// The tables left, one a line, under their heading.
+QString notTreated(const MaintenanceResult& r) {
     QStringList lines;
     for (const TableOutcome& t : r.skipped) lines << t.table + QStringLiteral(": ") + t.error;
-    return lines.join(QLatin1Char('\n'));
+    return QStringLiteral("Archivi non trattati:\n") + lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -687,12 +693,12 @@ void Compatta::FormShow(QObject*) {
 void Compatta::FormMessage(QObject*, qint64 wParam, qint64) {
     if (wParam != kRun) return;
     const MaintenanceResult r = runOverTables(&PackTables, PackList(), oProgressBar1, oLabel2);
-    const QString count = QString::number(r.processed) + QStringLiteral(" File trattati");
     if (r.complete())
-        kit::MSGINFO(QStringLiteral("Archivi compattati con successo!\n") + count, QStringLiteral("Velmaris"), this);
+        kit::MSGINFO(QStringLiteral("Archivi compattati con successo!\n") + treatedCount(r), QStringLiteral("Velmaris"),
+                     this);
     else
-        kit::MSGALERT(QStringLiteral("Compattazione non completata!\n") + count +
-                          QStringLiteral("\nArchivi non trattati:\n") + skippedLines(r),
+        kit::MSGALERT(QStringLiteral("Compattazione non completata!\n") + treatedCount(r) + QLatin1Char('\n') +
+                          notTreated(r),
                       QStringLiteral("Velmaris"), this);
     Close(kit::mrOk);
 }
@@ -783,15 +789,14 @@ void CancellaArchivi::clear() {
         return;
     }
     const MaintenanceResult r = runOverTables(&ClearTables, ClearList(), oProgressBar1, oLabel2);
-    const QString count = QString::number(r.processed) + QStringLiteral(" File trattati");
     if (r.complete())
-        kit::MSGINFO(QStringLiteral("Archivi cancellati con successo!\n") + count, QStringLiteral("Velmaris"), this);
+        kit::MSGINFO(QStringLiteral("Archivi cancellati con successo!\n") + treatedCount(r), QStringLiteral("Velmaris"),
+                     this);
     else if (r.processed == 0)
-        kit::MSGALERT(QStringLiteral("Cancellazione non eseguita!\nArchivi non trattati:\n") + skippedLines(r),
-                      QStringLiteral("Velmaris"), this);
+        kit::MSGALERT(QStringLiteral("Cancellazione non eseguita!\n") + notTreated(r), QStringLiteral("Velmaris"), this);
     else
-        kit::MSGALERT(QStringLiteral("Cancellazione non completata!\n") + count +
-                          QStringLiteral("\nArchivi non trattati:\n") + skippedLines(r),
+        kit::MSGALERT(QStringLiteral("Cancellazione non completata!\n") + treatedCount(r) + QLatin1Char('\n') +
+                          notTreated(r),
                       QStringLiteral("Velmaris"), this);
     Close(kit::mrOk);
 }
