@@ -42,7 +42,7 @@ int fieldWidth(kit::TDbfDataSet* ds, const QString& field) {
 bool isPasswordHash(const QString& stored) {
     // crypt(3) text: "$id$...". A clear password has at most six characters.
     static const QRegularExpression hashForm(QStringLiteral("^\\$[0-9A-Za-z]+\\$\\S+$"));
-    return stored.size() > 6 && hashForm.match(stored).hasMatch();
+    return stored.size() > kOperatorPasswordLength && hashForm.match(stored).hasMatch();
 }
 
 QString hashOperatorPassword(const QString& password) { return hashSecret(loginUpper(password)); }
@@ -83,6 +83,7 @@ Login::Login(MenuHost& host, QWidget* owner) : kit::TForm(owner), host_(host) {
     oLabel2->setGeometry(24, 100, 110, 22);
     oEdit1 = new kit::TEdit(this);
     oEdit1->setEchoMode(QLineEdit::Password);
+    oEdit1->setMaxLength(kOperatorPasswordLength);
     oEdit1->setGeometry(136, 100, 110, 22);
 
     oBtnBmp1 = new kit::TButton(QString(), this);
@@ -160,6 +161,7 @@ bool Login::ComboBox1Exit(QObject*) {
         name_ = name;
         password_ = oDbfOperat->Text(QStringLiteral("PASSWORD"));
         recno_ = oDbfOperat->RecNo();
+        oEdit1->setMaxLength(kOperatorPasswordLength);
         common::setCOPERATORE(name);
         // An earlier administrator attempt must not leave its code behind.
         common::setCCODICE(QString());
@@ -172,6 +174,8 @@ bool Login::ComboBox1Exit(QObject*) {
         name_ = name.trimmed();
         password_.clear();
         recno_ = 0;
+        // The administrator's password is a setting of the installation, of any length.
+        oEdit1->setMaxLength(32767);
         common::setCOPERATORE(name_);
         common::setCCODICE(QStringLiteral("9999"));
         ABILITAZIONI(name, true);

@@ -22,6 +22,10 @@ namespace shell {
 
 class MenuHost;
 
+// An operator's password has at most this many characters: the register's
+// field and the login's take no more, so what is typed is what is compared.
+inline constexpr int kOperatorPasswordLength = 6;
+
 // Operator passwords are kept as salted hashes of the upper-cased password,
 // since passwords are compared without regard to case. A stored value that
 // is not a hash is a clear password of an older table.

@@ -238,7 +238,7 @@ Operatori::Operatori(QWidget* owner) : kit::TForm(owner) {
     oDBEdit20 = new kit::TEdit(oGroupBox2);
     oDBEdit20->setObjectName(QStringLiteral("oDBEdit20"));
     oDBEdit20->setGeometry(190, 62, 110, 22);
-    oDBEdit20->setMaxLength(6);
+    oDBEdit20->setMaxLength(kOperatorPasswordLength);
     oDBEdit20->setEchoMode(QLineEdit::Password);
     oBtnSalva = new kit::TButton(QStringLiteral("Salva"), oGroupBox2);
     oBtnSalva->setObjectName(QStringLiteral("oBtnSalva"));

@@ -313,6 +313,29 @@ TEST_F(LoginTest, AWrongPasswordIsRefusedTheEditEmptiedAndTheNextAttemptWorks) {
     EXPECT_EQ(boxes.shown.size(), 2u);
 }
 
+// The register stores six characters of what is typed; the login takes the
+// same six, so a longer password typed the same way in both is accepted.
+TEST_F(LoginTest, ThePasswordEditTakesTheCharactersTheRegisterStores) {
+    makeUsualOperators();
+    makeOperAbil({});
+    open();
+    leaveName(QStringLiteral("ROSSI"));
+    EXPECT_EQ(form->oEdit1->maxLength(), shell::kOperatorPasswordLength);
+    enterPassword(QStringLiteral("verde2xy"));
+    EXPECT_TRUE(loggedIn()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(LoginTest, TheAdministratorsPasswordIsTakenWhole) {
+    makeUsualOperators();
+    makeOperAbil({});
+    open();
+    leaveName(QString::fromUtf8(kAdminName));
+    enterPassword(QString::fromUtf8(kAdminPassword).left(shell::kOperatorPasswordLength));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Password errata")});
+    enterPassword(QString::fromUtf8(kAdminPassword));
+    EXPECT_TRUE(loggedIn());
+}
+
 TEST_F(LoginTest, OnlyEnterConfirmsThePasswordOtherKeysAreTyped) {
     makeUsualOperators();
     makeOperAbil({});
@@ -535,12 +558,12 @@ TEST_F(LoginTest, ATableOperatorAfterTheAdministratorHasNoCode) {
 }
 
 TEST_F(LoginTest, AnOperatorOfTheSameNameComesBeforeTheAdministrator) {
-    makeOperat({{kAdminName, hashed("PROPRIA")}});
+    makeOperat({{kAdminName, hashed("PROPRI")}});
     makeOperAbil({{kAdminName, {{8, {1}}}}});
     open();
     login(QString::fromUtf8(kAdminName), QString::fromUtf8(kAdminPassword));
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Password errata")});
-    enterPassword(QStringLiteral("propria"));
+    enterPassword(QStringLiteral("propri"));
     ASSERT_TRUE(loggedIn());
     EXPECT_EQ(common::CCODICE(), QString());
     EXPECT_EQ(host.disabled(), QStringList{"Utilit"});

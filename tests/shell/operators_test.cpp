@@ -304,6 +304,16 @@ TEST_F(RegisterTest, TheNewOperatorCanLogIn) {
     EXPECT_TRUE(shell::operatorPasswordMatches(QStringLiteral("PERA"), QString::fromStdString(operators().at("NERI"))));
 }
 
+TEST_F(RegisterTest, ThePasswordIsCutWhereTheLoginCutsIt) {
+    open();
+    passGate();
+    saveOperator(form->oBtnNuovo, QStringLiteral("NERI"), QStringLiteral("pera1234"));
+    ASSERT_EQ(operators().count("NERI"), 1u);
+    const QString stored = QString::fromStdString(operators().at("NERI"));
+    EXPECT_TRUE(shell::operatorPasswordMatches(QStringLiteral("PERA12"), stored));
+    EXPECT_EQ(form->oDBEdit20->maxLength(), shell::kOperatorPasswordLength);
+}
+
 TEST_F(RegisterTest, ANameAlreadyUsedIsRefusedAndTheFocusStays) {
     addOperator("ROSSI", hashed("A1"));
     addOperator("BIANCHI", hashed("B2"));
