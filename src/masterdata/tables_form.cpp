@@ -611,9 +611,11 @@ void Tabelle::BtnForzaIvaClick(QObject*) {
         return;
     }
     const uint32_t n = forzatura.count();
-    if (!kit::MSGYESNO(QStringLiteral("Questa operazione forza su tutti gli articoli il codice IVA1!\n"
-                                      "Records presenti in archivio: %1\n"
+    // The question names the code that will really be written.
+    if (!kit::MSGYESNO(QStringLiteral("Questa operazione forza su tutti gli articoli il codice %1!\n"
+                                      "Records presenti in archivio: %2\n"
                                       "Gli attuali codici IVA saranno sovrascritti, Continuare?")
+                           .arg(code)
                            .arg(n),
                        {}, this))
         return;

@@ -148,7 +148,7 @@ TEST_F(TablesForm, ForzaIva1GivesEveryArticleTheFirstCodeOfTheInstallation) {
     form->BtnForzaIvaClick(form->oBtnForzaIva);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].kind, kit::MsgKind::YesNo);
-    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Questa operazione forza su tutti gli articoli il codice IVA1!\n"
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Questa operazione forza su tutti gli articoli il codice 22!\n"
                                                   "Records presenti in archivio: 3\n"
                                                   "Gli attuali codici IVA saranno sovrascritti, Continuare?"));
     EXPECT_EQ(codesOfArticles(), (std::vector<std::string>{"10", "4", "10", ""}));
