@@ -1,7 +1,11 @@
 #include "shell/secrets.h"
 
 #include <crypt.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <memory>
 #include <string>
@@ -60,6 +64,20 @@ bool exactMatches(const QString& section, const QString& key, const QString& typ
     if (typed.isEmpty()) return false;
     const QString stored = storedValue(kit::CPATH(), section, key);
     return !stored.isEmpty() && verifySecret(typed, stored);
+}
+
+// The secrets file, readable by its owner only: made so before the first
+// hash goes in (a replaced file keeps the mode of the one it replaces), and an
+// older file that others could read is closed up on the next write.
+kit::TIni secretsFile(const QString& programFolder) {
+    const QString path = installSecretsPath(programFolder);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    return kit::TIni(path);
 }
 
 }  // namespace
@@ -132,7 +150,7 @@ bool writeAdminSecrets(const QString& programFolder, const QString& name, const 
     const QString nameHash = hashSecret(loginUpper(trimmedName));
     const QString passwordHash = hashSecret(loginUpper(password));
     if (nameHash.isEmpty() || passwordHash.isEmpty()) return false;
-    kit::TIni ini(installSecretsPath(programFolder));
+    kit::TIni ini = secretsFile(programFolder);
     return ini.WriteString(kAdmin, kName, nameHash) && ini.WriteString(kAdmin, kPassword, passwordHash);
 }
 
@@ -150,7 +168,7 @@ bool writeRegisterSecrets(const QString& programFolder, const QString& name, con
     const QString nameHash = hashSecret(name);
     const QString passwordHash = hashSecret(password);
     if (nameHash.isEmpty() || passwordHash.isEmpty()) return false;
-    kit::TIni ini(installSecretsPath(programFolder));
+    kit::TIni ini = secretsFile(programFolder);
     return ini.WriteString(kRegister, kName, nameHash) && ini.WriteString(kRegister, kPassword, passwordHash);
 }
 
@@ -164,7 +182,7 @@ bool writeDeleteAllSecret(const QString& programFolder, const QString& password)
     if (password.isEmpty()) return false;
     const QString hash = hashSecret(password);
     if (hash.isEmpty()) return false;
-    return kit::TIni(installSecretsPath(programFolder)).WriteString(kDeleteAll, kPassword, hash);
+    return secretsFile(programFolder).WriteString(kDeleteAll, kPassword, hash);
 }
 
 }  // namespace shell

@@ -3,6 +3,7 @@
 // hashed secrets), a second run that must keep the data, and the refusals.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDate>
 #include <QDir>
@@ -284,6 +285,28 @@ TEST_F(Installed, SecretsFileHoldsOnlyHashes) {
         EXPECT_FALSE(run_->out.contains(secret, Qt::CaseInsensitive));
         EXPECT_FALSE(run_->err.contains(secret, Qt::CaseInsensitive));
     }
+}
+
+mode_t modeOf(const QString& file) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST_F(Installed, SecretsFileIsReadableByItsOwnerOnly) {
+    EXPECT_EQ(modeOf(path(QStringLiteral("Installazione.ini"))), mode_t{0600});
+}
+
+// A file written before, readable by everyone, is closed up by the next secret written.
+TEST(Reinstall, ClosesUpASecretsFileOthersCouldRead) {
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("inst"));
+    ASSERT_EQ(installWithAdmin(dir).exitCode, 0);
+    const QString file = kit::ResolvePath(dir, QStringLiteral("Installazione.ini"));
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    ASSERT_EQ(runInstaller({dir, QStringLiteral("--delete-password"), QStringLiteral("Cancella1")}).exitCode, 0);
+    EXPECT_EQ(modeOf(file), mode_t{0600});
+    EXPECT_TRUE(shell::hasDeleteAllSecret(dir + QLatin1Char('/')));
+    EXPECT_TRUE(shell::hasAdminSecrets(dir + QLatin1Char('/')));
 }
 
 TEST_F(Installed, AdministratorNameAndPasswordMatchWithoutRegardToCase) {
