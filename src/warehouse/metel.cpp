@@ -396,8 +396,14 @@ EsitoEsportazione EsportaInMagazzino(kit::TDbfDataSet* import, kit::TDbfDataSet*
             result.log << QStringLiteral("Agg-> ") + kit::fromTable(xbase::trimRight(updates[l.index].values.code));
         }
     }
+    // The closing message: the codes left alone, and the picked rows that could not become articles.
+    QStringList closing;
     if (result.found > 0 && !parameters.updateExisting)
-        kit::MSGINFO(QStringLiteral("%1").arg(result.found, 10) + QStringLiteral(" Codici già presente"), {}, parent);
+        closing << QStringLiteral("%1").arg(result.found, 10) + QStringLiteral(" Codici già presente");
+    if (result.skipped > 0)
+        closing << QStringLiteral("%1").arg(result.skipped, 10) +
+                       QStringLiteral(" Righe selezionate senza codice prodotto: non esportate");
+    if (!closing.isEmpty()) kit::MSGINFO(closing.join(QLatin1Char('\n')), {}, parent);
     return result;
 }
 

@@ -69,7 +69,8 @@ struct EsitoEsportazione {
 // article with a valid VAT code (the first of Iva.Dbf) and MINORD 1; a found
 // one is rewritten (prices, supplier, unit) only with `updateExisting`, under
 // its record lock. When found codes were left alone the count is shown,
-// right-aligned in ten characters, followed by " Codici già presente".
+// right-aligned in ten characters, followed by " Codici già presente"; picked
+// rows without a product code are counted in the same message.
 // Neither data set's position, order or filter changes.
 EsitoEsportazione EsportaInMagazzino(kit::TDbfDataSet* import, kit::TDbfDataSet* magazzi,
                                      kit::TDbfDataSet* fornitori, const ParametriEsportazione& parameters);

@@ -592,7 +592,8 @@ TEST_F(MetelExportTest, RepeatedAndEmptyCodesInTheList) {
     auto r = run("ROSSI", 0, false);
     EXPECT_EQ(r.log, QStringList{"New-> NUOVO1"});
     EXPECT_EQ(r.skipped, 1u);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("         1 Codici già presente")});
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("         1 Codici già presente\n"
+                                                  "         1 Righe selezionate senza codice prodotto: non esportate")});
     EXPECT_EQ(article("NUOVO1").prezzoL, dec("10"));
     EXPECT_EQ(articleCount(), 3u);
     EXPECT_FALSE(article("").found);
@@ -601,6 +602,8 @@ TEST_F(MetelExportTest, RepeatedAndEmptyCodesInTheList) {
     boxes.shown.clear();
     r = run("ROSSI", 0, true);
     EXPECT_EQ(r.log, (QStringList{"Agg-> NUOVO1", "Agg-> NUOVO1"}));
+    // Updating leaves no code alone, but the row without one is still told.
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("         1 Righe selezionate senza codice prodotto: non esportate")});
     EXPECT_EQ(article("NUOVO1").prezzoL, dec("50"));
 }
 
