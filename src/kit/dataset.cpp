@@ -18,6 +18,12 @@ namespace {
 
 const QString kLockRefused = QStringLiteral("Record bloccato da un altro utente");
 
+// The memo file's own lock refused while storing a record's memo.
+QString memoLockRefused(const QString& file) {
+    return QStringLiteral("Impossibile salvare il record dell'archivio %1: file memo bloccato da un altro utente")
+        .arg(file);
+}
+
 std::string fsPath(const QString& p) { return QFile::encodeName(p).toStdString(); }
 
 // The cause of a failed open, in the workstation's language.
@@ -510,7 +516,14 @@ bool TDbfDataSet::Lock() {
 
 void TDbfDataSet::Unlock() {
     if (!table_) return;
-    table_->unlockRecord();
+    try {
+        table_->unlockRecord();
+    } catch (const xbase::Error& e) {
+        // The lock has gone and the change with it: the record shows what is stored.
+        if (e.code() != xbase::ErrorCode::LockRefused) throw;
+        reportError(memoLockRefused(file_));
+        putSinceLock_ = true;
+    }
     if (putSinceLock_) {
         putSinceLock_ = false;
         notifyRecords();
@@ -551,15 +564,30 @@ bool TDbfDataSet::Update() {
             reportError(kLockRefused);
             return false;  // still editing, with the user's values
         }
-        for (const auto& [i, v] : buffer_) table_->put(i, v);
-        if (held)
-            table_->flush();
-        else
-            table_->unlockRecord();
+        try {
+            for (const auto& [i, v] : buffer_) table_->put(i, v);
+            if (held)
+                table_->flush();
+            else
+                table_->unlockRecord();
+        } catch (const xbase::Error& e) {
+            // Nothing stored, our lock let go, the record as the file has it;
+            // the user's values stay in the buffer.
+            if (e.code() != xbase::ErrorCode::LockRefused) throw;
+            reportError(memoLockRefused(file_));
+            return false;
+        }
     } else {
         xbase::Record r = table_->blankRecord();
         for (const auto& [i, v] : buffer_) r.set(i, v);
-        const uint32_t n = lReuseDel ? table_->appendReusing(r) : table_->append(r);
+        uint32_t n = 0;
+        try {
+            n = lReuseDel ? table_->appendReusing(r) : table_->append(r);
+        } catch (const xbase::Error& e) {
+            if (e.code() != xbase::ErrorCode::LockRefused) throw;
+            reportError(memoLockRefused(file_));
+            return false;  // still adding, with the user's values
+        }
         if (n == 0) {
             reportError(QStringLiteral("Impossibile aggiungere un record all'archivio %1: archivio bloccato da un altro utente")
                             .arg(file_));

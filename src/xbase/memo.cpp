@@ -76,25 +76,34 @@ std::string MemoFile::read(uint32_t block) {
     return out;
 }
 
-uint32_t MemoFile::write(const std::string& text) {
-    if (text.empty()) return 0;
-    std::string data;
-    if (dbase4_) {
-        // Keep a dBASE IV memo file in its own layout for its other readers.
-        unsigned char head[8] = {0xFF, 0xFF, 0x08, 0x00};
-        putLe32(head + 4, static_cast<uint32_t>(text.size() + 8));
-        data.assign(reinterpret_cast<char*>(head), 8);
-        data += text;
-    } else {
-        data = text;
-        // The end mark must stay the only 0x1A of the memo.
-        for (char& c : data)
-            if (c == 0x1A) c = ' ';
-        data += "\x1A\x1A";
-    }
+uint32_t MemoFile::write(const std::string& text) { return writeAll({text})[0]; }
+
+std::vector<uint32_t> MemoFile::writeAll(const std::vector<std::string_view>& texts) {
     const uint32_t bs = blockSize_;
-    size_t padded = (data.size() + bs - 1) / bs * bs;
-    data.resize(padded, '\0');
+    std::vector<uint32_t> blocks(texts.size(), 0);
+    std::vector<uint32_t> starts(texts.size(), 0);  // block offsets within `data`
+    std::string data;
+    for (size_t k = 0; k < texts.size(); ++k) {
+        const std::string_view text = texts[k];
+        if (text.empty()) continue;
+        starts[k] = static_cast<uint32_t>(data.size() / bs);
+        const size_t from = data.size();
+        if (dbase4_) {
+            // Keep a dBASE IV memo file in its own layout for its other readers.
+            unsigned char head[8] = {0xFF, 0xFF, 0x08, 0x00};
+            putLe32(head + 4, static_cast<uint32_t>(text.size() + 8));
+            data.append(reinterpret_cast<char*>(head), 8);
+            data += text;
+        } else {
+            data += text;
+            // The end mark must stay the only 0x1A of the memo.
+            for (size_t i = from; i < data.size(); ++i)
+                if (data[i] == 0x1A) data[i] = ' ';
+            data += "\x1A\x1A";
+        }
+        data.resize((data.size() + bs - 1) / bs * bs, '\0');
+    }
+    if (data.empty()) return blocks;
 
     if (!engine_.retry([&] { return file_->lock(LockKind::Write, kAppendLockOffset, 1); }))
         throw Error(ErrorCode::LockRefused, path_ + ": file memo bloccato da un altro utente");
@@ -112,9 +121,11 @@ uint32_t MemoFile::write(const std::string& text) {
     if (next < byEnd) next = byEnd;
     if (next == 0) next = 1;
     writeExact(*file_, static_cast<uint64_t>(next) * bs, data.data(), data.size(), path_);
-    putLe32(header, next + static_cast<uint32_t>(padded / bs));
+    putLe32(header, next + static_cast<uint32_t>(data.size() / bs));
     writeExact(*file_, 0, header, 4, path_);
-    return next;
+    for (size_t k = 0; k < texts.size(); ++k)
+        if (!texts[k].empty()) blocks[k] = next + starts[k];
+    return blocks;
 }
 
 void MemoFile::clear() {

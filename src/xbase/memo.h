@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "io.h"
 
@@ -23,6 +25,9 @@ public:
     std::string read(uint32_t block);
     // Writes a new memo and returns its first block; 0 for an empty text.
     uint32_t write(const std::string& text);
+    // Writes several memos under one hold of the append lock, so that a
+    // refusal stores none of them. The first blocks, in the texts' order.
+    std::vector<uint32_t> writeAll(const std::vector<std::string_view>& texts);
     // Leaves only the header (zap).
     void clear();
 

@@ -727,8 +727,25 @@ void Table::put(int i, const Value& v) {
 }
 
 void Table::writeCurrent() {
-    for (auto& [i, text] : pendingMemos_) codec::putMemoBlock(structure_[i], rec_.data(), memo_->write(text));
-    writeExact(*file_, recordOffset(recno_), rec_.data(), rec_.size(), path_);
+    try {
+        if (!pendingMemos_.empty()) {
+            std::vector<std::string_view> texts;
+            for (const auto& [i, text] : pendingMemos_) texts.push_back(text);
+            const std::vector<uint32_t> blocks = memo_->writeAll(texts);
+            size_t k = 0;
+            for (const auto& [i, text] : pendingMemos_) codec::putMemoBlock(structure_[i], rec_.data(), blocks[k++]);
+        }
+        writeExact(*file_, recordOffset(recno_), rec_.data(), rec_.size(), path_);
+    } catch (...) {
+        // Nothing of the change is stored: the record shows the file again.
+        pendingMemos_.clear();
+        dirty_ = false;
+        try {
+            loadCurrent(recno_);
+        } catch (...) {
+        }
+        throw;
+    }
     pendingMemos_.clear();
     dirty_ = false;
     if (recno_ >= cacheFirst_ && recno_ < cacheFirst_ + cacheCount_)
@@ -759,11 +776,15 @@ bool Table::lockRecord() {
 }
 
 void Table::unlockRecord() {
+    // The lock goes even when the change could not be stored.
+    struct Release {
+        Table& t;
+        ~Release() {
+            if (t.lockedRecord_) t.file_->unlock(kLockBase + t.lockedRecord_, 1);
+            t.lockedRecord_ = 0;
+        }
+    } release{*this};
     flush();
-    if (lockedRecord_) {
-        file_->unlock(kLockBase + lockedRecord_, 1);
-        lockedRecord_ = 0;
-    }
 }
 
 bool Table::lockTable() {
@@ -778,11 +799,14 @@ bool Table::lockTable() {
 }
 
 void Table::unlockTable() {
+    struct Release {
+        Table& t;
+        ~Release() {
+            if (t.tableLocked_) t.file_->unlock(kLockBase + 1, kLockBase);
+            t.tableLocked_ = false;
+        }
+    } release{*this};
     flush();
-    if (tableLocked_) {
-        file_->unlock(kLockBase + 1, kLockBase);
-        tableLocked_ = false;
-    }
 }
 
 void Table::writeMemos(Record& r) {
@@ -790,7 +814,7 @@ void Table::writeMemos(Record& r) {
     r.memos_.clear();
 }
 
-uint32_t Table::appendBytes(const std::string& bytes, bool holdLock) {
+uint32_t Table::appendBytes(const std::string& bytes, bool holdLock, const std::map<int, std::string>& memos) {
     flush();
     const bool shared = options_.shared;
     if (shared && !engine_.retry([&] { return file_->lock(LockKind::Write, kLockBase, 1); })) return 0;
@@ -816,6 +840,15 @@ uint32_t Table::appendBytes(const std::string& bytes, bool holdLock) {
     buf[0] = ' ';
     buf += '\x1A';
     try {
+        // The memos go in under the append lock: a refused append leaves no
+        // blocks that no record points to.
+        if (!memos.empty()) {
+            std::vector<std::string_view> texts;
+            for (const auto& [i, text] : memos) texts.push_back(text);
+            const std::vector<uint32_t> blocks = memo_->writeAll(texts);
+            size_t k = 0;
+            for (const auto& [i, text] : memos) codec::putMemoBlock(structure_[i], buf.data(), blocks[k++]);
+        }
         writeExact(*file_, recordOffset(r), buf.data(), buf.size(), path_);
         count_ = r;
         writeHeaderCount();
@@ -837,9 +870,7 @@ uint32_t Table::appendBytes(const std::string& bytes, bool holdLock) {
 
 uint32_t Table::append(const Record& r) {
     requireChangeable(false);
-    Record copy = r;
-    writeMemos(copy);
-    return appendBytes(copy.bytes_, false);
+    return appendBytes(r.bytes_, false, r.memos_);
 }
 
 uint32_t Table::appendBlank() {
@@ -850,40 +881,45 @@ uint32_t Table::appendBlank() {
 uint32_t Table::appendReusing(const Record& r) {
     requireChangeable(false);
     flush();
-    const bool wasScoped = scoped_;
-    const bool sawDeleted = showDeleted_;
-    scoped_ = false;
-    showDeleted_ = true;
-    uint32_t candidate = 0;
-    if (active()) {
-        syncWithFile();
-        if (active()->size() > 0) candidate = active()->recAt(0);
-    } else {
-        forEachVisible([&](uint32_t rn, const char* b) {
-            if (b[0] != '*') return true;
-            candidate = rn;
-            return false;
-        });
-    }
-    uint32_t taken = 0;
-    if (candidate && recordBytes(candidate)[0] == '*') {
-        loadCurrent(candidate);
-        if (lockRecord() && rec_[0] == '*') {  // still deleted now that we hold it
-            Record copy = r;
-            writeMemos(copy);
-            rec_ = copy.bytes_;
-            rec_[0] = ' ';
-            dirty_ = true;
-            unlockRecord();
-            taken = candidate;
-        } else if (lockedRecord_ == candidate) {
-            unlockRecord();
+    {
+        struct Restore {
+            Table& t;
+            bool scoped, sawDeleted;
+            ~Restore() {
+                t.scoped_ = scoped;
+                t.showDeleted_ = sawDeleted;
+                try {
+                    t.computeScope();
+                } catch (...) {
+                }
+            }
+        } restore{*this, scoped_, showDeleted_};
+        scoped_ = false;
+        showDeleted_ = true;
+        uint32_t candidate = 0;
+        if (active()) {
+            syncWithFile();
+            if (active()->size() > 0) candidate = active()->recAt(0);
+        } else {
+            forEachVisible([&](uint32_t rn, const char* b) {
+                if (b[0] != '*') return true;
+                candidate = rn;
+                return false;
+            });
+        }
+        if (candidate && recordBytes(candidate)[0] == '*') {
+            loadCurrent(candidate);
+            if (lockRecord() && rec_[0] == '*') {  // still deleted now that we hold it
+                rec_ = r.bytes_;
+                rec_[0] = ' ';
+                pendingMemos_ = r.memos_;
+                dirty_ = true;
+                unlockRecord();  // a refused memo stores nothing and lets the record go
+                return candidate;
+            }
+            if (lockedRecord_ == candidate) unlockRecord();
         }
     }
-    scoped_ = wasScoped;
-    showDeleted_ = sawDeleted;
-    computeScope();
-    if (taken) return taken;
     return append(r);
 }
 

@@ -223,7 +223,7 @@ private:
     uint32_t rangeHigh() const;
     uint32_t recAtPos(uint32_t pos) const;
     Order* active() const;
-    uint32_t appendBytes(const std::string& bytes, bool holdLock);
+    uint32_t appendBytes(const std::string& bytes, bool holdLock, const std::map<int, std::string>& memos = {});
     void writeMemos(Record& r);
     // Appends many records under one append lock; orders are rebuilt after.
     uint32_t appendBatch(const std::vector<std::string>& records);

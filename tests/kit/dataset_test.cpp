@@ -288,6 +288,135 @@ TEST_F(DataSetTest, RefusedAppendKeepsTheNewRecordInEditingAndStoresNothing) {
     EXPECT_EQ(ds->table()->recordCount(), 6u);
 }
 
+// ---------------------------------------------------------------- the memo file's lock refused
+
+enum class MemoSave { Edit, Insert, InsertReusing, LockBracket };
+
+struct MemoLockCase {
+    const char* name;
+    MemoSave how;
+};
+
+class MemoLockRefused : public DataSetTest, public ::testing::WithParamInterface<MemoLockCase> {
+protected:
+    // NOTE: CODICE C(6), TESTO M; record 2 is deleted.
+    std::string makeNote() {
+        const std::string p = tablePath("note.dbf");
+        xbase::Table::create(p, {{"CODICE", 'C', 6}, {"TESTO", 'M', 10}});
+        auto t = xbase::Table::open(p, {false, false});
+        for (const char* code : {"N001", "N002"}) {
+            xbase::Record r = t->blankRecord();
+            r.set("CODICE", std::string(code));
+            r.set("TESTO", std::string("testo di ") + code);
+            t->append(r);
+        }
+        t->goTo(2);
+        t->deleteRecord();
+        return p;
+    }
+    static std::string storedText(const std::string& path, uint32_t recno) {
+        auto t = xbase::Table::open(path, {true, true});
+        t->goTo(recno);
+        return (t->deleted() ? "* " : "") + t->get("TESTO").text();
+    }
+};
+
+TEST_P(MemoLockRefused, StoresNothingLetsGoOfEveryLockAndKeepsTheUsersText) {
+    const MemoLockCase& c = GetParam();
+    const std::string path = makeNote();
+    const std::string memoPath = tablePath("note.dbt");
+    const auto memoSize = fs::file_size(memoPath);
+    // Another workstation in the middle of writing a memo.
+    auto memoHolder = support::holdAppendLock(memoPath);
+    ASSERT_TRUE(memoHolder);
+
+    auto ds = dataSet(QStringLiteral("NOTE.DBF"));
+    ds->lReuseDel = c.how == MemoSave::InsertReusing;
+    ASSERT_TRUE(ds->setOpen(true));
+    const QString typed = QStringLiteral("testo scritto dall'utente");
+    bool saved = true;
+    switch (c.how) {
+        case MemoSave::Edit:
+            ASSERT_TRUE(ds->Edit());
+            ds->Put(QStringLiteral("TESTO"), typed);
+            saved = ds->Update();
+            break;
+        case MemoSave::Insert:
+        case MemoSave::InsertReusing:
+            ASSERT_TRUE(ds->AddNew());
+            ds->Put(QStringLiteral("CODICE"), QStringLiteral("N003"));
+            ds->Put(QStringLiteral("TESTO"), typed);
+            saved = ds->Update();
+            break;
+        case MemoSave::LockBracket:
+            ASSERT_TRUE(ds->Lock());
+            ds->Put(QStringLiteral("TESTO"), typed);
+            ds->Unlock();
+            break;
+    }
+
+    EXPECT_FALSE(saved && c.how != MemoSave::LockBracket);
+    ASSERT_EQ(boxes_.shown.size(), 1u) << shownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes_.shown[0].kind, MsgKind::DataError);
+    EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("file memo bloccato da un altro utente")))
+        << boxes_.shown[0].text.toStdString();
+    // Nothing stored: no record, no block, the records as they were.
+    EXPECT_EQ(fs::file_size(memoPath), memoSize);
+    EXPECT_EQ(ds->table()->recordCount(), 2u);
+    EXPECT_EQ(storedText(path, 1), "testo di N001");
+    EXPECT_EQ(storedText(path, 2), "* testo di N002");  // still deleted, as it was
+    // Every lock this workstation took is free again for the others.
+    for (uint32_t recno : {1u, 2u}) {
+        auto other = support::holdRecordLock(path, recno);
+        EXPECT_TRUE(other) << "record " << recno;
+        if (other) other->send('Q');
+    }
+    auto appender = support::holdAppendLock(path);
+    EXPECT_TRUE(appender);
+    if (appender) appender->send('Q');
+
+    switch (c.how) {
+        case MemoSave::LockBracket:
+            EXPECT_EQ(ds->state(), DataSetState::Browse);
+            EXPECT_EQ(ds->Text(QStringLiteral("TESTO")), QStringLiteral("testo di N001"));
+            break;
+        default:
+            // Still editing with the user's text; Cancel shows what is stored.
+            EXPECT_NE(ds->state(), DataSetState::Browse);
+            EXPECT_EQ(ds->Text(QStringLiteral("TESTO")), typed);
+            ds->Cancel();
+            ds->GoTo(1);
+            EXPECT_EQ(ds->Text(QStringLiteral("TESTO")), QStringLiteral("testo di N001"));
+            break;
+    }
+
+    // Once the memo file is free the same save goes through.
+    memoHolder->send('Q');
+    EXPECT_EQ(memoHolder->join(), 0);
+    boxes_.shown.clear();
+    if (c.how == MemoSave::Edit || c.how == MemoSave::LockBracket) {
+        ASSERT_TRUE(ds->Edit());
+        ds->Put(QStringLiteral("TESTO"), typed);
+        EXPECT_TRUE(ds->Update());
+        EXPECT_EQ(storedText(path, 1), toTable(typed));
+    } else {
+        ASSERT_TRUE(ds->AddNew());
+        ds->Put(QStringLiteral("CODICE"), QStringLiteral("N003"));
+        ds->Put(QStringLiteral("TESTO"), typed);
+        EXPECT_TRUE(ds->Update());
+        const uint32_t where = c.how == MemoSave::InsertReusing ? 2u : 3u;
+        EXPECT_EQ(ds->RecNo(), where);
+        EXPECT_EQ(storedText(path, where), toTable(typed));
+    }
+    EXPECT_TRUE(boxes_.shown.empty()) << shownTexts().join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoLockRefused,
+                         ::testing::Values(MemoLockCase{"Edit", MemoSave::Edit}, MemoLockCase{"Insert", MemoSave::Insert},
+                                           MemoLockCase{"InsertReusingADeletedRecord", MemoSave::InsertReusing},
+                                           MemoLockCase{"LockPutUnlock", MemoSave::LockBracket}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // ---------------------------------------------------------------- delete and reuse
 
 TEST_F(DataSetTest, DeleteMovesToTheNextRecordThatIsNotDeleted) {

@@ -28,6 +28,7 @@
 #include "support/child_process.h"
 #include "support/engine.h"
 #include "support/tempdir.h"
+#include "support/workstation.h"
 
 using namespace xbase;
 namespace fs = std::filesystem;
@@ -128,6 +129,90 @@ TEST_F(Processes, RecordLockedElsewhereIsRefusedAfterRetriesAndTheChangeIsNotSto
     std::vector<std::string> got;
     for (check->goTop(); !check->eof(); check->skip()) got.push_back(text(check->get("CODE")));
     EXPECT_EQ(got, (std::vector<std::string>{"ONE", "HELD", "THREE"}));
+}
+
+// Another workstation inside a memo write: a change or an append that needs
+// the memo file stores nothing of itself and holds on to no lock.
+TEST_F(Processes, RefusedMemoWriteStoresNothingAndLetsGoOfTheLocks) {
+    enum class How { PutThenUnlock, PutThenFlushUnderTableLock, Append, AppendReusing, AppendLockHeld };
+    for (How how : {How::PutThenUnlock, How::PutThenFlushUnderTableLock, How::Append, How::AppendReusing,
+                    How::AppendLockHeld}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        const std::string p = path("notes.dbf"), memo = path("notes.dbt");
+        fs::remove(p);
+        fs::remove(memo);
+        Table::create(p, {{"CODE", 'C', 6}, {"ONE", 'M', 10}, {"TWO", 'M', 10}});
+        {
+            auto t = Table::open(p, {false, false});
+            for (const char* code : {"A", "B"}) {
+                Record r = t->blankRecord();
+                r.set("CODE", std::string(code));
+                r.set("ONE", std::string("uno ") + code);
+                r.set("TWO", std::string("due ") + code);
+                t->append(r);
+            }
+            t->goTo(2);
+            t->deleteRecord();
+        }
+        const auto memoSize = fs::file_size(memo);
+        // AppendLockHeld: the table's append lock is held instead, the memo file free.
+        auto holder = support::holdAppendLock(how == How::AppendLockHeld ? p : memo);
+        ASSERT_TRUE(holder);
+
+        CountingClock clock;
+        Engine e;
+        e.setClock(clock);
+        auto t = Table::open(p, {}, e);
+        Record r = t->blankRecord();
+        r.set("CODE", std::string("C"));
+        r.set("ONE", std::string("nuovo uno"));
+        r.set("TWO", std::string("nuovo due"));
+        t->goTo(1);
+        switch (how) {
+            case How::PutThenUnlock:
+                ASSERT_TRUE(t->lockRecord());
+                t->put("ONE", std::string("nuovo uno"));
+                t->put("TWO", std::string("nuovo due"));
+                t->put("CODE", std::string("C"));
+                EXPECT_EQ(codeOf([&] { t->unlockRecord(); }), ErrorCode::LockRefused);
+                EXPECT_FALSE(t->recordLocked());
+                break;
+            case How::PutThenFlushUnderTableLock:
+                ASSERT_TRUE(t->lockTable());
+                t->put("ONE", std::string("nuovo uno"));
+                t->put("CODE", std::string("C"));
+                EXPECT_EQ(codeOf([&] { t->flush(); }), ErrorCode::LockRefused);
+                EXPECT_TRUE(t->tableLocked());  // the caller's own lock
+                t->unlockTable();
+                break;
+            case How::Append: EXPECT_EQ(codeOf([&] { t->append(r); }), ErrorCode::LockRefused); break;
+            case How::AppendReusing:
+                t->setShowDeleted(true);
+                EXPECT_EQ(codeOf([&] { t->appendReusing(r); }), ErrorCode::LockRefused);
+                EXPECT_TRUE(t->showDeleted());
+                t->setShowDeleted(false);
+                break;
+            case How::AppendLockHeld: EXPECT_EQ(t->append(r), 0u); break;
+        }
+        // The current record reads as the file holds it.
+        t->goTo(1);
+        EXPECT_EQ(text(t->get("CODE")), "A");
+        EXPECT_EQ(t->get("ONE").text(), "uno A");
+        EXPECT_EQ(t->recordCount(), 2u);
+        EXPECT_EQ(fs::file_size(memo), memoSize);
+        for (uint32_t recno : {1u, 2u}) {
+            auto other = support::holdRecordLock(p, recno);
+            EXPECT_TRUE(other) << recno;
+            if (other) other->send('Q');
+        }
+        if (how != How::AppendLockHeld) {
+            auto appender = support::holdAppendLock(p);
+            EXPECT_TRUE(appender);
+            if (appender) appender->send('Q');
+        }
+        holder->send('Q');
+        EXPECT_EQ(holder->join(), 0);
+    }
 }
 
 TEST_F(Processes, TableLockAndRecordLocksExcludeEachOther) {
