@@ -314,6 +314,12 @@ protected:
         t->deleteRecord();
         return p;
     }
+    // Whether another workstation could take the lock; it lets go of it before this returns.
+    static bool tookHold(std::unique_ptr<Peer> other) {
+        if (!other) return false;
+        other->send('Q');
+        return other->join() == 0;
+    }
     static std::string storedText(const std::string& path, uint32_t recno) {
         auto t = xbase::Table::open(path, {true, true});
         t->goTo(recno);
@@ -366,14 +372,8 @@ TEST_P(MemoLockRefused, StoresNothingLetsGoOfEveryLockAndKeepsTheUsersText) {
     EXPECT_EQ(storedText(path, 1), "testo di N001");
     EXPECT_EQ(storedText(path, 2), "* testo di N002");  // still deleted, as it was
     // Every lock this workstation took is free again for the others.
-    for (uint32_t recno : {1u, 2u}) {
-        auto other = support::holdRecordLock(path, recno);
-        EXPECT_TRUE(other) << "record " << recno;
-        if (other) other->send('Q');
-    }
-    auto appender = support::holdAppendLock(path);
-    EXPECT_TRUE(appender);
-    if (appender) appender->send('Q');
+    for (uint32_t recno : {1u, 2u}) EXPECT_TRUE(tookHold(support::holdRecordLock(path, recno))) << recno;
+    EXPECT_TRUE(tookHold(support::holdAppendLock(path)));
 
     switch (c.how) {
         case MemoSave::LockBracket:

@@ -200,15 +200,15 @@ TEST_F(Processes, RefusedMemoWriteStoresNothingAndLetsGoOfTheLocks) {
         EXPECT_EQ(t->get("ONE").text(), "uno A");
         EXPECT_EQ(t->recordCount(), 2u);
         EXPECT_EQ(fs::file_size(memo), memoSize);
-        for (uint32_t recno : {1u, 2u}) {
-            auto other = support::holdRecordLock(p, recno);
-            EXPECT_TRUE(other) << recno;
-            if (other) other->send('Q');
-        }
+        // Whether another workstation could take the lock; it lets go of it at once.
+        auto tookHold = [](std::unique_ptr<Peer> other) {
+            if (!other) return false;
+            other->send('Q');
+            return other->join() == 0;
+        };
+        for (uint32_t recno : {1u, 2u}) EXPECT_TRUE(tookHold(support::holdRecordLock(p, recno))) << recno;
         if (how != How::AppendLockHeld) {
-            auto appender = support::holdAppendLock(p);
-            EXPECT_TRUE(appender);
-            if (appender) appender->send('Q');
+            EXPECT_TRUE(tookHold(support::holdAppendLock(p)));
         }
         holder->send('Q');
         EXPECT_EQ(holder->join(), 0);
