@@ -409,9 +409,10 @@ xbase::Value TDbfDataSet::toValue(const xbase::Field& f, const QVariant& v) cons
         case xbase::Type::Number: {
             if (!v.isValid()) return xbase::Decimal(0);
             if (v.metaType().id() == QMetaType::QString) {
-                auto d = ParseNumber(v.toString());
-                if (!d) throw xbase::Error(xbase::ErrorCode::TypeMismatch, "numero non valido per il campo " + f.name);
-                return *d;
+                const TypedNumber d = ParseNumber(v.toString(), f.width, f.decimals);
+                if (d.tooWide) throw xbase::Error(xbase::ErrorCode::TooWide, "numero troppo grande per il campo " + f.name);
+                if (!d.value) throw xbase::Error(xbase::ErrorCode::TypeMismatch, "numero non valido per il campo " + f.name);
+                return *d.value;
             }
             xbase::Value x = toEngineValue(v);
             if (!x.isNumber()) throw mismatch();
@@ -477,8 +478,8 @@ bool TDbfDataSet::Put(const QString& field, const QVariant& value) {
     if (!table_ || (state_ == DataSetState::Browse && table_->eof())) return false;
     const int i = table_->structure().require(toTable(field));
     const xbase::Field& f = table_->structure()[i];
-    xbase::Value v = toValue(f, value);
     try {
+        xbase::Value v = toValue(f, value);
         if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
             // Try it on a scratch record, so that a value that does not fit is
             // refused now, while the user can still correct it.

@@ -262,9 +262,14 @@ bool TDbfBrowseModel::setData(const QModelIndex& index, const QVariant& value, i
             v = f.type == 'M' ? QString(typed).replace(QStringLiteral("\n"), QStringLiteral("\r\n")) : typed;
             break;
         case xbase::Type::Number: {
-            auto d = ParseNumber(typed);
-            if (!d) return refuse();
-            v = QVariant::fromValue(*d);
+            const TypedNumber d = ParseNumber(typed, f.width, f.decimals);
+            if (d.tooWide) {
+                MSGALERT(QStringLiteral("Numero troppo grande per la colonna %1: %2")
+                             .arg(columns_[static_cast<size_t>(index.column())].header, typed));
+                return false;
+            }
+            if (!d.value) return refuse();
+            v = QVariant::fromValue(*d.value);
             break;
         }
         case xbase::Type::Date: {
@@ -573,9 +578,16 @@ bool TDBBrowse::applyFilterBar() {
         switch (f.valueType()) {
             case xbase::Type::Text: v = toTable(typed); break;  // the field begins with what was typed
             case xbase::Type::Number: {
-                auto d = ParseNumber(typed);
-                if (!d) return refuse();
-                v = *d;
+                // No record holds a wider number; comparing with one would only overflow.
+                const TypedNumber d = ParseNumber(typed, f.width, f.decimals);
+                if (d.tooWide) {
+                    MSGALERT(QStringLiteral("Numero troppo grande nel filtro della colonna %1: %2")
+                                 .arg(model_->column(c).header, typed),
+                             {}, this);
+                    return false;
+                }
+                if (!d.value) return refuse();
+                v = *d.value;
                 break;
             }
             case xbase::Type::Date: {

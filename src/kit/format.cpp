@@ -177,7 +177,11 @@ int PictureDecimals(const QString& picture) {
     return static_cast<int>(std::count_if(f.begin(), f.end(), isDigitSlot));
 }
 
-std::optional<xbase::Decimal> ParseNumber(const QString& text) {
+namespace {
+
+// `tooLong`: a number, but of more integer digits than any field holds.
+std::optional<xbase::Decimal> parseTyped(const QString& text, bool& tooLong) {
+    tooLong = false;
     QString t = text.trimmed();
     if (t.isEmpty()) return xbase::Decimal{};
     bool negative = false;
@@ -213,10 +217,32 @@ std::optional<xbase::Decimal> ParseNumber(const QString& text) {
         if (c.unicode() < '0' || c.unicode() > '9') return std::nullopt;
     const QString digits = groups.join(QString());
     if (digits.isEmpty() && fraction.isEmpty()) return std::nullopt;
+    // No numeric field holds more integer digits: beyond them only overflow waits.
+    constexpr qsizetype kMaxWholeDigits = 20;
+    qsizetype leading = 0;
+    while (leading < digits.size() && digits[leading] == QLatin1Char('0')) ++leading;
+    if (digits.size() - leading > kMaxWholeDigits) {
+        tooLong = true;
+        return std::nullopt;
+    }
 
     std::string plain = (negative ? "-" : "") + digits.toStdString();
     if (!fraction.isEmpty()) plain += "." + fraction.toStdString();
     return xbase::Decimal::parse(plain);
+}
+
+}  // namespace
+
+std::optional<xbase::Decimal> ParseNumber(const QString& text) {
+    bool tooLong;
+    return parseTyped(text, tooLong);
+}
+
+TypedNumber ParseNumber(const QString& text, int width, int decimals) {
+    bool tooLong;
+    auto v = parseTyped(text, tooLong);
+    if (tooLong || (v && !v->toField(width, decimals))) return {std::nullopt, true};
+    return {v, false};
 }
 
 QString FormatDate(const QDate& date) {

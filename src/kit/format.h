@@ -56,8 +56,17 @@ int PictureDecimals(const QString& picture);
 // A typed Italian number: "1.234,5", "-0,25", ",5", "1234". A '.' is a
 // thousands separator when groups of three digits follow it; a lone '.'
 // followed by anything else is taken as the decimal point (the numeric
-// keypad's key). Blank gives 0; anything else not a number gives nullopt.
+// keypad's key). Blank gives 0; anything else not a number gives nullopt,
+// and so does a number of more integer digits than any numeric field holds.
 std::optional<xbase::Decimal> ParseNumber(const QString& text);
+// The same, typed for a numeric field of `width` and `decimals`: a number
+// that, rounded to the decimals, does not fit the field (its sign included)
+// has no value and is told apart from what is no number at all.
+struct TypedNumber {
+    std::optional<xbase::Decimal> value;
+    bool tooWide = false;
+};
+TypedNumber ParseNumber(const QString& text, int width, int decimals);
 
 // dd/mm/yyyy; the empty date shows as "  /  /    ".
 QString FormatDate(const QDate& date);

@@ -36,12 +36,14 @@ int monthDays(int y, int m) {
     return m == 2 && leap(y) ? 29 : k[m - 1];
 }
 
-bool parseInt(std::string_view s, int& out) {
+// Digits only, refused once the value passes `max` (so it never overflows).
+bool parseInt(std::string_view s, int max, int& out) {
     if (s.empty()) return false;
     int v = 0;
     for (char c : s) {
         if (c < '0' || c > '9') return false;
         v = v * 10 + (c - '0');
+        if (v > max) return false;
     }
     out = v;
     return true;
@@ -84,8 +86,8 @@ Date Date::fromDmy(std::string_view s) {
     };
     std::string_view ys = trim(s.substr(b + 1));
     int d, m, y;
-    if (!parseInt(trim(s.substr(0, a)), d) || !parseInt(trim(s.substr(a + 1, b - a - 1)), m) ||
-        !parseInt(ys, y))
+    if (!parseInt(trim(s.substr(0, a)), 31, d) || !parseInt(trim(s.substr(a + 1, b - a - 1)), 12, m) ||
+        !parseInt(ys, 9999, y))
         return {};
     if (ys.size() <= 2)
         y += y < kTwoDigitYearPivot ? 2000 : 1900;

@@ -234,6 +234,43 @@ TEST_F(BrowseTest, FilterBarColumnsCombineAndABadValueChangesNothing) {
     EXPECT_EQ(rows(grid), (std::vector<uint32_t>{2, 5, 7}));
 }
 
+// A number wider than its field: no record holds it, so the bar and the
+// cell refuse it with a message before anything compares or stores it.
+TEST_F(BrowseTest, ANumberWiderThanItsFieldIsRefusedInTheBarAndInACell) {
+    makeTable(kRows, {3});
+    auto ds = openDataSet();
+    TDBBrowse grid(nullptr, ds.get());
+    grid.AddColumn(QStringLiteral("Importo"), QStringLiteral("IMPORTO"), QStringLiteral("@E 9,999.99"));
+    grid.browseModel()->setColumnEditable(0, true);
+    grid.setFilterBar(true);
+    const std::vector<uint32_t> all = {1, 2, 4, 5, 6, 7};
+    ASSERT_EQ(rows(grid), all);
+    for (const char* typed : {"9999999999999999999999999999999999999", "99999999,99", "-9999999,99"}) {
+        SCOPED_TRACE(typed);
+        boxes_.shown.clear();
+        grid.setFilterText(0, QString::fromLatin1(typed));
+        EXPECT_FALSE(grid.applyFilterBar());
+        ASSERT_EQ(boxes_.shown.size(), 1u);
+        EXPECT_EQ(boxes_.shown[0].text,
+                  QStringLiteral("Numero troppo grande nel filtro della colonna Importo: %1").arg(QLatin1String(typed)));
+        EXPECT_EQ(rows(grid), all);
+        EXPECT_TRUE(ds->BarFilter().text.empty());
+
+        boxes_.shown.clear();
+        EXPECT_FALSE(grid.browseModel()->setData(grid.browseModel()->index(0, 0), QString::fromLatin1(typed), Qt::EditRole));
+        ASSERT_EQ(boxes_.shown.size(), 1u);
+        EXPECT_EQ(boxes_.shown[0].text,
+                  QStringLiteral("Numero troppo grande per la colonna Importo: %1").arg(QLatin1String(typed)));
+        EXPECT_EQ(ds->GetAt(1, QStringLiteral("IMPORTO")).value<xbase::Decimal>(), *xbase::Decimal::parse("12.50"));
+    }
+    // The widest that fits is taken.
+    boxes_.shown.clear();
+    grid.setFilterText(0, QStringLiteral("9999999,99"));
+    EXPECT_TRUE(grid.applyFilterBar());
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_TRUE(rows(grid).empty());
+}
+
 TEST_F(BrowseTest, HeaderClickSortsWithoutTouchingTheFormsOrders) {
     makeTable(kRows, {3});
     auto ds = openDataSet();

@@ -188,6 +188,12 @@ TEST(Typed, Numbers) {
         {",", nullptr},
         {"- 5", nullptr},
         {"1 234", nullptr},
+        // As many integer digits as the widest field, and no more.
+        {"99999999999999999999", "99999999999999999999"},
+        {"00099999999999999999999,5", "99999999999999999999.5"},
+        {"999999999999999999999", nullptr},
+        {"9999999999999999999999999999999999999", nullptr},
+        {"-9999999999999999999999999999999999999,99", nullptr},
     };
     for (const auto& c : cases) {
         const auto got = kit::ParseNumber(QString::fromLatin1(c.typed));
@@ -196,6 +202,38 @@ TEST(Typed, Numbers) {
             EXPECT_EQ(*got, dec(c.value)) << c.typed;
         } else {
             EXPECT_FALSE(got.has_value()) << c.typed;
+        }
+    }
+}
+
+TEST(Typed, NumbersForAField) {
+    struct Case {
+        const char* typed;
+        int width, decimals;
+        const char* value;  // nullptr: refused
+        bool tooWide;
+    } cases[] = {
+        {"9.999.999,99", 10, 2, "9999999.99", false},
+        {"-999999,99", 10, 2, "-999999.99", false},
+        {"12,345", 10, 2, "12.345", false},  // rounded where it is stored
+        {"99999999,99", 10, 2, nullptr, true},
+        {"-9999999,99", 10, 2, nullptr, true},
+        {"9999999,995", 10, 2, nullptr, true},  // rounds up past the width
+        {"99999", 5, 0, "99999", false},
+        {"100000", 5, 0, nullptr, true},
+        {"9999999999999999999999999999999999999", 12, 2, nullptr, true},
+        {"99999999999999999999", 20, 0, "99999999999999999999", false},
+        {"12a", 10, 2, nullptr, false},
+        {"", 10, 2, "0", false},
+    };
+    for (const auto& c : cases) {
+        const kit::TypedNumber got = kit::ParseNumber(QString::fromLatin1(c.typed), c.width, c.decimals);
+        EXPECT_EQ(got.tooWide, c.tooWide) << c.typed;
+        if (c.value) {
+            ASSERT_TRUE(got.value.has_value()) << c.typed;
+            EXPECT_EQ(*got.value, dec(c.value)) << c.typed;
+        } else {
+            EXPECT_FALSE(got.value.has_value()) << c.typed;
         }
     }
 }
@@ -220,6 +258,7 @@ TEST(Typed, Dates) {
         {"  /  /    ", QDate()},
         {"", QDate()},
         {"2011-02-01", QDate()},
+        {"4294967297/01/2024", QDate()},  // wrapped round to 01/01/2024 once
     };
     for (const auto& c : cases) EXPECT_EQ(kit::ParseDate(QString::fromLatin1(c.typed)), c.date) << c.typed;
     EXPECT_EQ(kit::FormatDate(QDate(2011, 2, 1)), QStringLiteral("01/02/2011"));
