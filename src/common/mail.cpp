@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kRagSocWidth = 30;  // RAGSOC_AN
 
-// The address as the mail client takes it: without the "SMTP:" of the recipient triple.
+// The bare address: without the "SMTP:" of the recipient triple.
 QString bareAddress(const QString& address) {
     QString a = address.trimmed();
     if (a.startsWith(QLatin1String("SMTP:"), Qt::CaseInsensitive)) a = a.mid(5);
@@ -31,6 +31,13 @@ MailRecipient MailRecipientOf(const QString& ragSoc, const QString& email) {
 void INVIAMAIL(const QString& cSubject, const QString& cBody, const std::vector<MailAttachment>& aAttachments,
                const std::vector<MailRecipient>& aRecipients, bool* lSent, QWidget* parent) {
     if (lSent) *lSent = false;
+    const QString notSent = QStringLiteral("La mail non è stata inviata");
+    const QString noAccount = notSent + QStringLiteral(", il tuo account di posta non è configurato correttamente");
+    // Without an account there is nothing to review: no compose window.
+    if (!kit::MailAccountConfigured()) {
+        kit::MSGALERT(noAccount, {}, parent);
+        return;
+    }
     kit::MailMessage m;
     m.subject = cSubject;
     m.body = cBody;
@@ -40,18 +47,22 @@ void INVIAMAIL(const QString& cSubject, const QString& cBody, const std::vector<
                                                                                : kit::MailRecipient::To;
         m.recipients.push_back({r.name, bareAddress(r.address), kind});
     }
-    switch (kit::SendMail(m)) {
-    case kit::MailResult::Handed:
+    if (!kit::ComposeMail(parent, m)) {
+        kit::MSGALERT(notSent, {}, parent);
+        return;
+    }
+    const kit::MailSendResult result = kit::SendMail(m);
+    switch (result.status) {
+    case kit::MailStatus::Sent:
         if (lSent) *lSent = true;
         kit::MSGINFO(QStringLiteral("La mail è stata inviata"), {}, parent);
         break;
-    case kit::MailResult::Refused:
-        kit::MSGALERT(QStringLiteral("La mail non è stata inviata"), {}, parent);
+    case kit::MailStatus::Failed:
+        kit::MSGALERT(result.reason.isEmpty() ? notSent : notSent + QStringLiteral("\n\n") + result.reason, {},
+                      parent);
         break;
-    case kit::MailResult::NoClient:
-        kit::MSGALERT(
-            QStringLiteral("La mail non è stata inviata, il tuo account di posta non è configurato correttamente"), {},
-            parent);
+    case kit::MailStatus::NoAccount:
+        kit::MSGALERT(noAccount, {}, parent);
         break;
     }
 }

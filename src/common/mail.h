@@ -1,8 +1,8 @@
 #pragma once
 // The shared mail function: one message with its attachments and recipients
-// handed to the workstation's mail client, whose compose window lets the
-// user review, change and send it. Quotes, supplier orders and invoices call
-// it after writing their PDF.
+// shown in the compose window, where the user reviews, changes and sends it
+// through the workstation's own mail account (msmtp). Quotes, supplier
+// orders and invoices call it after writing their PDF.
 //
 //   common::INVIAMAIL(QStringLiteral("Invio fattura"), cBody,
 //                     {{QStringLiteral("F123.pdf"), cFilePdf}},
@@ -36,10 +36,11 @@ QString MailDisplayName(const QString& ragSoc);
 // address without surrounding blanks, kind 1.
 MailRecipient MailRecipientOf(const QString& ragSoc, const QString& email);
 
-// Hands the message over and tells the user the outcome: "La mail è stata
-// inviata" (and `lSent` set), "La mail non è stata inviata", or, when no
-// mail client can be reached, that the mail account is not set up. The
-// caller goes on either way.
+// Shows the message for review and tells the user the outcome: "La mail è
+// stata inviata" (and `lSent` set) when msmtp sent it; "La mail non è stata
+// inviata" when the user cancelled, or with msmtp's reason when it failed;
+// without a usable msmtp account, that the mail account is not set up, and
+// no compose window. The caller goes on either way.
 void INVIAMAIL(const QString& cSubject, const QString& cBody, const std::vector<MailAttachment>& aAttachments,
                const std::vector<MailRecipient>& aRecipients, bool* lSent = nullptr, QWidget* parent = nullptr);
 

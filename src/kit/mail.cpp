@@ -2,102 +2,167 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTimer>
 
+#include "kit/dataset.h"
+#include "kit/mailmime.h"
+#include "kit/mailwindow.h"
+
 namespace kit {
+
+// --- the compose window ----------------------------------------------------------
 
 namespace {
 
-// xdg-email's exit status when it finds no mail client to hand over to.
-constexpr int kNoToolFound = 3;
+class ScreenMailComposer : public MailComposer {
+public:
+    bool compose(QWidget* parent, MailMessage& message) override {
+        MailComposeWindow window(message, parent);
+        if (window.ShowModal() != mrOk) return false;
+        message = window.message();
+        return true;
+    }
+};
 
-// A client that keeps running with its compose window (a mail program it
-// had to start) is left to it after this long: it has the message.
-constexpr int kHandOverMs = 10000;
-
-QString oneLine(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
+ScreenMailComposer& screenComposer() {
+    static ScreenMailComposer composer;
+    return composer;
 }
 
-// A display name as an address list takes it: quoted when it holds a
-// character that would split or end the recipient.
-QString displayName(const QString& name) {
-    static const QString special = QStringLiteral("\"(),.:;<>@[\\]");
-    bool quote = false;
-    for (QChar c : name)
-        if (special.contains(c)) quote = true;
-    if (!quote) return name;
-    QString q = name;
-    q.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    q.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-QString recipientText(const MailRecipient& r) {
-    const QString address = oneLine(r.address).trimmed();
-    const QString name = oneLine(r.name).trimmed();
-    if (name.isEmpty()) return address;
-    return displayName(name) + QStringLiteral(" <") + address + QLatin1Char('>');
-}
+MailComposer* currentComposer = nullptr;
 
 }  // namespace
 
-QString MailClientProgram() { return QStringLiteral("xdg-email"); }
+MailComposer& mailComposer() { return currentComposer ? *currentComposer : screenComposer(); }
 
-QStringList MailClientArguments(const MailMessage& m) {
-    QStringList args{QStringLiteral("--utf8")};
-    // The client refuses an option with an empty value: an empty subject or body is just left out.
-    const QString subject = oneLine(m.subject);
-    if (!subject.isEmpty()) args << QStringLiteral("--subject") << subject;
-    if (!m.body.isEmpty()) args << QStringLiteral("--body") << m.body;
-    for (const MailAttachment& a : m.attachments)
-        if (!a.path.isEmpty()) args << QStringLiteral("--attach") << a.path;
-    // Every recipient after its option, so that no address is ever read as an option.
-    for (const MailRecipient& r : m.recipients) {
-        if (oneLine(r.address).trimmed().isEmpty()) continue;
-        const char* option = r.kind == MailRecipient::Cc ? "--cc" : r.kind == MailRecipient::Bcc ? "--bcc" : "--to";
-        args << QString::fromLatin1(option) << recipientText(r);
-    }
-    return args;
+MailComposer* setMailComposer(MailComposer* composer) {
+    MailComposer* previous = currentComposer;
+    currentComposer = composer;
+    return previous;
 }
 
-MailResult SendMail(const MailMessage& message) {
-    auto* p = new QProcess(QCoreApplication::instance());
-    p->setProgram(MailClientProgram());
-    p->setArguments(MailClientArguments(message));
-    p->setProcessChannelMode(QProcess::ForwardedChannels);
-    p->setStandardInputFile(QProcess::nullDevice());
-    p->start();
-    if (!p->waitForStarted(-1)) {
-        delete p;
-        return MailResult::NoClient;
-    }
-    if (p->state() != QProcess::NotRunning && QCoreApplication::instance()) {
+bool ScriptedMailComposer::compose(QWidget*, MailMessage& message) {
+    shown.push_back(message);
+    return next_ < answers_.size() && answers_[next_++];
+}
+
+bool ComposeMail(QWidget* parent, MailMessage& message) { return mailComposer().compose(parent, message); }
+
+// --- sending -----------------------------------------------------------------------
+
+namespace {
+
+MailTransport& transport() {
+    static MailTransport t;
+    return t;
+}
+
+struct Run {
+    bool started = false;
+    bool finished = false;  // within the time limit
+    bool crashed = false;
+    int exitCode = -1;
+    QString errors;  // msmtp's standard error
+};
+
+// msmtp with the transport's configuration and `args`, `input` on its
+// standard input. Its standard output (the settings --pretend lists) is dropped.
+Run runMsmtp(const QStringList& args, const QByteArray& input) {
+    const MailTransport& t = transport();
+    QStringList all;
+    if (!t.configFile.isEmpty()) all << QStringLiteral("--file=") + t.configFile;
+    all << args;
+
+    Run run;
+    QProcess p;
+    p.setProgram(t.program);
+    p.setArguments(all);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start();
+    if (!p.waitForStarted(-1)) return run;
+    run.started = true;
+    p.write(input);
+    p.closeWriteChannel();
+
+    if (p.state() != QProcess::NotRunning && QCoreApplication::instance()) {
+        const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+        if (gui) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         QEventLoop loop;
         QTimer limit;
         limit.setSingleShot(true);
         QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(p, &QProcess::finished, &loop, &QEventLoop::quit);
-        limit.start(kHandOverMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    } else if (p->state() != QProcess::NotRunning) {
-        p->waitForFinished(kHandOverMs);
+        QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+        limit.start(t.timeoutMs);
+        if (p.state() != QProcess::NotRunning) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (gui) QGuiApplication::restoreOverrideCursor();
+    } else if (p.state() != QProcess::NotRunning) {
+        p.waitForFinished(t.timeoutMs);
     }
-    if (p->state() != QProcess::NotRunning) {
-        // Still showing the message: it goes on without us and cleans up when done.
-        QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
-        return MailResult::Handed;
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(-1);
+        return run;
     }
-    const bool normal = p->exitStatus() == QProcess::NormalExit;
-    const int code = p->exitCode();
-    delete p;
-    if (!normal) return MailResult::Refused;
-    if (code == 0) return MailResult::Handed;
-    return code == kNoToolFound ? MailResult::NoClient : MailResult::Refused;
+    run.finished = true;
+    run.crashed = p.exitStatus() != QProcess::NormalExit;
+    run.exitCode = p.exitCode();
+    run.errors = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    return run;
+}
+
+}  // namespace
+
+const MailTransport& mailTransport() { return transport(); }
+
+MailTransport setMailTransport(MailTransport t) {
+    MailTransport previous = transport();
+    transport() = std::move(t);
+    return previous;
+}
+
+bool MailAccountConfigured() {
+    // Without the account's password command: the check must not ask for
+    // the password (a keyring, a passphrase) a second time for every mail.
+    const Run run = runMsmtp({QStringLiteral("--pretend"), QStringLiteral("--passwordeval=")}, {});
+    return run.finished && !run.crashed && run.exitCode == 0;
+}
+
+MailSendResult SendMail(const MailMessage& message) {
+    if (!MailAccountConfigured()) return {MailStatus::NoAccount, {}};
+    QString error;
+    const QByteArray bytes = BuildMimeMessage(message, &error);
+    if (bytes.isEmpty()) return {MailStatus::Failed, error};
+
+    // -t: the recipients come from the headers; only blind copies, which
+    // have none, follow, after "--" so that none is ever read as an option.
+    QStringList args{QStringLiteral("-t"), QStringLiteral("--")};
+    for (const MailRecipient& r : message.recipients) {
+        const QString address = MailHeaderText(r.address).trimmed();
+        if (r.kind == MailRecipient::Bcc && !address.isEmpty()) args << address;
+    }
+    const Run run = runMsmtp(args, bytes);
+    if (!run.started) return {MailStatus::NoAccount, {}};
+    if (!run.finished)
+        return {MailStatus::Failed, QStringLiteral("Nessuna risposta dal server di posta entro %1 secondi")
+                                        .arg(transport().timeoutMs / 1000)};
+    if (run.crashed) return {MailStatus::Failed, QStringLiteral("msmtp si è interrotto")};
+    if (run.exitCode != 0)
+        return {MailStatus::Failed, run.errors.isEmpty()
+                                        ? QStringLiteral("msmtp è terminato con il codice %1").arg(run.exitCode)
+                                        : run.errors};
+    return {MailStatus::Sent, {}};
+}
+
+QString ReadMailTemplate(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll();
+    QString text = fromTable(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
 }
 
 }  // namespace kit

@@ -1,14 +1,19 @@
 #pragma once
-// Mail handed to the workstation's mail client, which shows the message in
-// its compose window for the user to review, change and send.
+// Mail: the message, the compose window that shows it for review, and its
+// sending through msmtp with the workstation's own account.
 //
-// The client is `xdg-email`, found on the PATH. Subject, body, every
-// recipient and every attachment reach it as arguments of their own, never
-// through a shell; its exit status says whether it took the message.
+// The program keeps no mail account and no password: msmtp reads the
+// workstation's configuration (~/.msmtprc or $XDG_CONFIG_HOME/msmtp/config,
+// its default account). The message, built as MIME (see mailmime.h), goes to
+// `msmtp -t` on its standard input, so the recipients are read from its
+// headers; blind copies, which must not appear there, follow "--" on the
+// command line, so no address is ever taken for an option.
 
 #include <QString>
 #include <QStringList>
 #include <vector>
+
+class QWidget;
 
 namespace kit {
 
@@ -31,24 +36,76 @@ struct MailMessage {
     std::vector<MailRecipient> recipients;
 };
 
-enum class MailResult {
-    Handed,    // the client took the message and shows it (exit status 0)
-    Refused,   // the client ran and refused it (a missing attachment, a bad argument)
-    NoClient,  // no mail client could be started, or none is set up
+// --- the compose window ----------------------------------------------------------
+
+// Who shows the message before it is sent: the compose window on screen,
+// a script in tests.
+class MailComposer {
+public:
+    virtual ~MailComposer() = default;
+    // Shows `message` for review; true when the user pressed "Invia", with
+    // `message` as the user left it; false for "Annulla".
+    virtual bool compose(QWidget* parent, MailMessage& message) = 0;
 };
 
-// The program started: "xdg-email".
-QString MailClientProgram();
+// The composer in force; the window on screen by default.
+MailComposer& mailComposer();
+// Replaces it (tests); returns the previous one. nullptr restores the window.
+MailComposer* setMailComposer(MailComposer* composer);
 
-// The arguments the client receives. A recipient with a display name goes
-// as `Name <address>`, the name quoted when it holds characters an address
-// list gives meaning to; recipients without an address are left out (the
-// user adds one in the compose window). Line breaks in a subject, a name or
-// an address become blanks: they would start new mail headers.
-QStringList MailClientArguments(const MailMessage& message);
+// Answers from a script and records every message it was shown.
+class ScriptedMailComposer : public MailComposer {
+public:
+    bool compose(QWidget* parent, MailMessage& message) override;
+    // Consumed in order: true presses "Invia", false "Annulla"; with the
+    // script used up, "Annulla".
+    void answer(bool send) { answers_.push_back(send); }
+    std::vector<MailMessage> shown;  // as proposed, before any change
 
-// Starts the client and waits, keeping the windows painted but taking no
-// input, until it returns or has been showing the message for a while.
-MailResult SendMail(const MailMessage& message);
+private:
+    std::vector<bool> answers_;
+    size_t next_ = 0;
+};
+
+// Shows the message through the composer in force.
+bool ComposeMail(QWidget* parent, MailMessage& message);
+
+// --- sending -----------------------------------------------------------------------
+
+// The msmtp that sends: the program and, when set, the configuration file
+// it reads instead of the workstation's own (tests).
+struct MailTransport {
+    QString program = QStringLiteral("msmtp");
+    QString configFile;
+    int timeoutMs = 120000;  // a server that stops answering is given up after this
+};
+
+const MailTransport& mailTransport();
+// Replaces the transport; returns the previous one.
+MailTransport setMailTransport(MailTransport transport);
+
+// True when msmtp is there and finds an account to send with: it checks
+// its configuration (`--pretend`) without connecting anywhere and without
+// running the account's password command.
+bool MailAccountConfigured();
+
+enum class MailStatus {
+    Sent,       // msmtp handed the message to the server (exit status 0)
+    Failed,     // not sent; `reason` says why (msmtp's own words when it ran)
+    NoAccount,  // msmtp missing, or no usable account in its configuration
+};
+
+struct MailSendResult {
+    MailStatus status = MailStatus::Failed;
+    QString reason;
+};
+
+// Builds the message and sends it, waiting with the windows painted but
+// taking no input. Checks the account first.
+MailSendResult SendMail(const MailMessage& message);
+
+// A mail body template of the installation (Windows-1252 text, CR LF or LF
+// line ends), as text with LF line ends; empty when it cannot be read.
+QString ReadMailTemplate(const QString& path);
 
 }  // namespace kit

@@ -1,11 +1,8 @@
-// The shared mail function: what the mail client receives, argument by
-// argument, and what the user is told for each outcome. A recording client
-// named like the real one is put first on the PATH.
+// The shared mail function as its callers use it: the message reviewed in
+// the compose window (answered by the test), sent through the real msmtp to
+// a local SMTP server, and the one message the user is told for each outcome.
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <vector>
 
@@ -13,74 +10,114 @@
 #include "kit/mail.h"
 #include "kit/messages.h"
 #include "support/forms.h"
+#include "support/mail.h"
 #include "support/qt_files.h"
 
 namespace {
 
-// Writes each argument, NUL-ended, to $MAIL_RECORD and exits with $MAIL_EXIT.
-const QByteArray kRecorder =
-    "#!/bin/sh\n"
-    ": > \"$MAIL_RECORD\"\n"
-    "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$MAIL_RECORD\"; done\n"
-    "exit ${MAIL_EXIT:-0}\n";
+const char* const kNoAccount = "La mail non è stata inviata, il tuo account di posta non è configurato correttamente";
 
 class MailTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        bin_ = dir_.filePath(QStringLiteral("bin"));
-        support::writeFile(bin_ + QStringLiteral("/xdg-email"), kRecorder);
-        QFile::setPermissions(bin_ + QStringLiteral("/xdg-email"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        oldPath_ = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(bin_) + ':' + oldPath_);
-        qputenv("MAIL_RECORD", QFile::encodeName(record()));
-        qunsetenv("MAIL_EXIT");
+        ASSERT_NE(server_.port(), 0) << "the local SMTP server did not start";
+        support::writeMsmtpConfig(config(), server_.port());
     }
-    void TearDown() override {
-        qputenv("PATH", oldPath_);
-        qunsetenv("MAIL_RECORD");
-        qunsetenv("MAIL_EXIT");
-    }
-    QString record() const { return dir_.filePath(QStringLiteral("args")); }
-    // What the client was started with; empty when it never ran.
-    QStringList recorded() const {
-        QStringList out;
-        const QByteArray all = support::readAll(record());
-        for (const QByteArray& a : all.split('\0')) out << QString::fromUtf8(a);
-        if (!out.isEmpty()) out.removeLast();  // after the last NUL
-        return out;
-    }
-    QString attachment(const QString& name) {
-        const QString path = dir_.filePath(QStringLiteral("PDF/Fatture/") + name);
-        support::writeFile(path, "%PDF-1.4\n");
+    QString config() const { return dir_.filePath(QStringLiteral("msmtprc")); }
+    QString invoice() {
+        const QString path = dir_.filePath(QStringLiteral("PDF/Fatture/F123.pdf"));
+        support::writeFile(path, "%PDF-1.4\nfattura\n");
         return path;
+    }
+    // The invoice mail as the print job sends it.
+    void sendInvoice(bool* sent) {
+        common::INVIAMAIL(QStringLiteral("Invio fattura"), QStringLiteral("In allegato la fattura.\r\nSaluti"),
+                          {{QStringLiteral("F123.pdf"), invoice()}},
+                          {common::MailRecipientOf(QStringLiteral("ROSSI IMPIANTI SRL            "),
+                                                   QStringLiteral("  rossi@example.it "))},
+                          sent);
     }
 
     QTemporaryDir dir_;
-    QString bin_;
-    QByteArray oldPath_;
+    support::SmtpServer server_{dir_.filePath(QStringLiteral("received"))};
+    support::ScopedMailTransport transport_{{.program = QStringLiteral("msmtp"), .configFile = config()}};
     support::ScriptedBoxes boxes_;
+    support::ScriptedMail compose_;
 };
 
-TEST_F(MailTest, TheClientGetsSubjectBodyAttachmentsAndRecipientsEachAsItsOwnArgument) {
-    const QString pdf = attachment(QStringLiteral("F 123.pdf"));
-    // Characters a shell or a mailto address would read: they must arrive as typed.
-    const QString body = QStringLiteral("Spett.le cliente,\r\nin allegato la fattura $HOME & 'n. 123' \"saldo\" ;\r\nSaluti");
+TEST_F(MailTest, InviaSendsTheMessageAsProposedAndSaysSo) {
+    compose_.answer(true);
     bool sent = false;
-    common::INVIAMAIL(QStringLiteral("Invio fattura"), body, {{QStringLiteral("F123.pdf"), pdf}},
-                      {common::MailRecipientOf(QStringLiteral("ROSSI IMPIANTI SRL            "),
-                                               QStringLiteral("  rossi@example.it ")),
-                       common::MailRecipientOf(QStringLiteral("Bianchi, Verdi & C."), QStringLiteral("bv@example.it"))},
-                      &sent);
-    EXPECT_EQ(recorded(), (QStringList{"--utf8", "--subject", "Invio fattura", "--body", body, "--attach", pdf, "--to",
-                                       "ROSSI <rossi@example.it>", "--to", "\"Bianchi,\" <bv@example.it>"}));
+    sendInvoice(&sent);
     EXPECT_TRUE(sent);
     EXPECT_EQ(boxes_.texts(), QStringList{"La mail è stata inviata"});
     EXPECT_EQ(boxes_.shown.at(0).kind, kit::MsgKind::Info);
+
+    // The window was shown the partner's display name and the bare address.
+    ASSERT_EQ(compose_.shown.size(), 1u);
+    ASSERT_EQ(compose_.shown[0].recipients.size(), 1u);
+    EXPECT_EQ(compose_.shown[0].recipients[0].name, QStringLiteral("ROSSI "));
+    EXPECT_EQ(compose_.shown[0].recipients[0].address, QStringLiteral("rossi@example.it"));
+
+    const auto got = server_.received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].rcptTos, QStringList{"rossi@example.it"});
+    EXPECT_EQ(got[0].header("to"), QStringLiteral("ROSSI <rossi@example.it>"));
+    EXPECT_EQ(got[0].header("subject"), QStringLiteral("Invio fattura"));
+    EXPECT_EQ(got[0].body, QStringLiteral("In allegato la fattura.\nSaluti"));
+    ASSERT_EQ(got[0].attachments.size(), 1u);
+    EXPECT_EQ(got[0].attachments[0].name, QStringLiteral("F123.pdf"));
+    EXPECT_EQ(got[0].attachments[0].bytes, QByteArray("%PDF-1.4\nfattura\n"));
 }
 
-TEST_F(MailTest, DisplayNameIsTheFirstWordAndOneBlank) {
+TEST_F(MailTest, AnnullaIsNotSentAndNothingLeaves) {
+    compose_.answer(false);
+    bool sent = true;
+    sendInvoice(&sent);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(boxes_.texts(), QStringList{"La mail non è stata inviata"});
+    EXPECT_EQ(boxes_.shown.at(0).kind, kit::MsgKind::Alert);
+    EXPECT_EQ(compose_.shown.size(), 1u);
+    EXPECT_TRUE(server_.received().empty());
+}
+
+TEST_F(MailTest, AFailedSendingIsNotSentWithMsmtpsReason) {
+    server_.stop();
+    compose_.answer(true);
+    bool sent = true;
+    sendInvoice(&sent);
+    EXPECT_FALSE(sent);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].kind, kit::MsgKind::Alert);
+    const QString text = boxes_.shown[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("La mail non è stata inviata\n\nmsmtp: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::number(server_.port()))) << text.toStdString();
+}
+
+TEST_F(MailTest, WithoutAnAccountTheAlertAndNoComposeWindow) {
+    support::ScopedMailTransport none({.program = QStringLiteral("msmtp"),
+                                       .configFile = dir_.filePath(QStringLiteral("nessun-account"))});
+    compose_.answer(true);
+    bool sent = true;
+    sendInvoice(&sent);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(boxes_.texts(), QStringList{QString::fromUtf8(kNoAccount)});
+    EXPECT_TRUE(compose_.shown.empty());
+    EXPECT_TRUE(server_.received().empty());
+}
+
+TEST_F(MailTest, AnEmptyAddressReachesTheComposeWindowForTheUserToComplete) {
+    compose_.answer(false);
+    common::INVIAMAIL(QStringLiteral("Invio preventivo"), {}, {},
+                      {common::MailRecipientOf(QStringLiteral("ROSSI SRL"), QString())});
+    ASSERT_EQ(compose_.shown.size(), 1u);
+    ASSERT_EQ(compose_.shown[0].recipients.size(), 1u);
+    EXPECT_EQ(compose_.shown[0].recipients[0].name, QStringLiteral("ROSSI "));
+    EXPECT_EQ(compose_.shown[0].recipients[0].address, QString());
+}
+
+TEST(MailRecipient, DisplayNameIsTheFirstWordAndOneBlank) {
     const struct {
         const char* ragSoc;
         const char* name;
@@ -99,63 +136,6 @@ TEST_F(MailTest, DisplayNameIsTheFirstWordAndOneBlank) {
     EXPECT_EQ(r.name, QStringLiteral("ROSSI "));
     EXPECT_EQ(r.address, QStringLiteral("SMTP:a@b.it"));
     EXPECT_EQ(r.kind, 1);
-}
-
-TEST_F(MailTest, PartnerDataNeverBecomesAnOptionOrAHeader) {
-    kit::MailMessage m;
-    m.subject = QStringLiteral("Invio ordine\r\nBcc: spia@example.it");
-    m.recipients = {{QStringLiteral("-X"), QStringLiteral("--attach=/etc/passwd"), kit::MailRecipient::To},
-                    {QStringLiteral("A\nB"), QStringLiteral("c@d.it\r\nCc: e@f.it"), kit::MailRecipient::Cc}};
-    EXPECT_EQ(kit::MailClientArguments(m),
-              (QStringList{"--utf8", "--subject", "Invio ordine Bcc: spia@example.it", "--to",
-                           "-X <--attach=/etc/passwd>", "--cc", "A B <c@d.it Cc: e@f.it>"}));
-}
-
-TEST_F(MailTest, AnEmptyAddressOpensTheComposeWindowWithoutARecipient) {
-    common::INVIAMAIL(QStringLiteral("Invio preventivo"), {}, {},
-                      {common::MailRecipientOf(QStringLiteral("ROSSI SRL"), QString())});
-    EXPECT_EQ(recorded(), (QStringList{"--utf8", "--subject", "Invio preventivo"}));
-    EXPECT_EQ(boxes_.texts(), QStringList{"La mail è stata inviata"});
-}
-
-TEST_F(MailTest, EveryOutcomeOfTheClientHasItsMessage) {
-    const struct {
-        const char* exit;
-        const char* message;
-        bool sent;
-    } cases[] = {
-        {"0", "La mail è stata inviata", true},
-        {"2", "La mail non è stata inviata", false},  // an attachment the client did not find
-        {"4", "La mail non è stata inviata", false},
-        {"3", "La mail non è stata inviata, il tuo account di posta non è configurato correttamente", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.exit);
-        qputenv("MAIL_EXIT", c.exit);
-        boxes_.shown.clear();
-        bool sent = !c.sent;
-        common::INVIAMAIL(QStringLiteral("Invio ordine"), QStringLiteral("Testo"),
-                          {{QStringLiteral("O1.pdf"), attachment(QStringLiteral("O1.pdf"))}},
-                          {common::MailRecipientOf(QStringLiteral("VERDI SPA"), QStringLiteral("v@example.it"))},
-                          &sent);
-        EXPECT_EQ(sent, c.sent);
-        EXPECT_EQ(boxes_.texts(), QStringList{QString::fromUtf8(c.message)});
-        EXPECT_EQ(boxes_.shown.at(0).kind, c.sent ? kit::MsgKind::Info : kit::MsgKind::Alert);
-    }
-}
-
-TEST_F(MailTest, AMissingClientIsReportedAsNoMailAccount) {
-    const QString empty = dir_.filePath(QStringLiteral("empty"));
-    QDir().mkpath(empty);
-    qputenv("PATH", QFile::encodeName(empty));
-    EXPECT_EQ(kit::SendMail({}), kit::MailResult::NoClient);
-    bool sent = true;
-    common::INVIAMAIL(QStringLiteral("Invio fattura"), QStringLiteral("Testo"), {},
-                      {common::MailRecipientOf(QStringLiteral("ROSSI"), QStringLiteral("r@example.it"))}, &sent);
-    EXPECT_FALSE(sent);
-    EXPECT_EQ(boxes_.texts(),
-              QStringList{"La mail non è stata inviata, il tuo account di posta non è configurato correttamente"});
-    EXPECT_FALSE(QFile::exists(record()));
 }
 
 }  // namespace
