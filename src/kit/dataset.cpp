@@ -590,8 +590,7 @@ bool TDbfDataSet::Update() {
             return false;  // still adding, with the user's values
         }
         if (n == 0) {
-            reportError(QStringLiteral("Impossibile aggiungere un record all'archivio %1: archivio bloccato da un altro utente")
-                            .arg(file_));
+            reportError(AppendRefusedText(file_));
             return false;  // still adding, with the user's values
         }
     }
@@ -602,6 +601,16 @@ bool TDbfDataSet::Update() {
     notifyMoved();
     return true;
 }
+
+bool TDbfDataSet::AddToChange(xbase::Intent& change) {
+    if (!table_ || state_ != DataSetState::Edit || table_->eof() || table_->recno() != editRecno_) return false;
+    if (!table_->recordLocked() && !table_->tableLocked()) return false;
+    for (const auto& [i, v] : buffer_) table_->put(i, v);
+    change.update(*table_);
+    return true;
+}
+
+void TDbfDataSet::RecordsWritten() { notifyRecords(); }
 
 void TDbfDataSet::Cancel() {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
@@ -724,6 +733,10 @@ bool TDbfDataSet::bulk(bool pack) {
 }
 
 // ---------------------------------------------------------------- the form's open
+
+QString AppendRefusedText(const QString& file) {
+    return QStringLiteral("Impossibile aggiungere un record all'archivio %1: archivio bloccato da un altro utente").arg(file);
+}
 
 bool OpenOrWarn(TDbfDataSet* dataSet, QWidget* parent) {
     if (dataSet->setOpen(true)) return true;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "xbase/intent.h"
 #include "xbase/table.h"
 
 class QWidget;
@@ -142,6 +143,14 @@ public:
     bool Lock();
     void Unlock();
 
+    // --- changes of several records written as one (xbase::Intent)
+    // While editing, with the record lock held: the buffer goes into the
+    // locked record, and the record into `change`. The data set stays
+    // editing; once the change is committed, Update() ends the editing.
+    bool AddToChange(xbase::Intent& change);
+    // Records were written through the table itself: grids are told.
+    void RecordsWritten();
+
     // --- editing
     bool Edit();
     bool AddNew();
@@ -219,6 +228,9 @@ private:
     QWidget* alertParent_ = nullptr;
     std::vector<Link> links_;
 };
+
+// What an append refused by another workstation's lock is told as.
+QString AppendRefusedText(const QString& file);
 
 // The form's open: opens the data set; when that fails (the kit's alert has
 // been shown) the form's own "Archivio in uso da altro Utente" follows.

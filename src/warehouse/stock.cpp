@@ -9,6 +9,9 @@
 #include "kit/format.h"
 #include "kit/messages.h"
 #include "xbase/expr.h"
+#include "xbase/error.h"
+#include "xbase/intent.h"
+#include "xbase/path.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
 
@@ -61,6 +64,7 @@ bool journals(StockOp op) {
     switch (op) {
         case StockOp::RequestSent:
         case StockOp::QuoteForwarded:
+        case StockOp::ReservationReleased:
         case StockOp::StockAllocated:
         case StockOp::AllocationReleased:
         case StockOp::SupplierOrderSent:
@@ -135,31 +139,37 @@ std::vector<std::pair<QString, Decimal>> movementValues(const Movement& m) {
 
 QVariant num(const Decimal& d) { return QVariant::fromValue(d); }
 
-// Appends the movement with one new record, setting only its own fields.
-// 0 when the append was refused (the table layer has said so).
-uint32_t appendMovement(kit::TDbfDataSet& movements, const Movement& m) {
-    const kit::DataSetSnapshot s = movements.SaveState();
-    uint32_t recno = 0;
-    if (movements.AddNew()) {
-        bool ok = movements.Put(QStringLiteral("TIPO_MOV"), m.tipoMov) &&
-                  movements.Put(QStringLiteral("CODICE_SC"), m.codice) &&
-                  movements.Put(QStringLiteral("DESCRI_SC"), m.descri) &&
-                  movements.Put(QStringLiteral("QTA_SC"), num(m.qta));
-        if (ok && m.prezzo) {
-            ok = movements.Put(QStringLiteral("PREZZO"), num(*m.prezzo)) &&
-                 movements.Put(QStringLiteral("IMPORTO"), num(m.qta * *m.prezzo));
-        }
-        if (ok && !m.cliente.isEmpty()) ok = movements.Put(QStringLiteral("CLIENTE_SC"), m.cliente);
-        if (ok) ok = movements.Put(QStringLiteral("DATA_SC"), m.data);
-        if (ok && !m.oper.isEmpty()) ok = movements.Put(QStringLiteral("OPER_SC"), m.oper);
-        if (ok && !m.stato.isEmpty()) ok = movements.Put(QStringLiteral("STATO"), m.stato);
-        if (ok && m.nRich) ok = movements.Put(QStringLiteral("N_RICH_SC"), QVariant(static_cast<qlonglong>(*m.nRich)));
-        if (ok && m.nDdt) ok = movements.Put(QStringLiteral("N_DDT"), QVariant(static_cast<qlonglong>(*m.nDdt)));
-        if (ok && movements.Update()) recno = movements.RecNo();
-        if (movements.state() == kit::DataSetState::Insert) movements.Cancel();
+// The movement as a new record of MOVIME.DBF: only its own fields set.
+xbase::Record movementRecord(const xbase::Table& t, const Movement& m) {
+    xbase::Record r = t.blankRecord();
+    auto text = [&](const char* field, const QString& v) { r.set(field, xbase::Value(kit::toTable(v))); };
+    text("TIPO_MOV", m.tipoMov);
+    text("CODICE_SC", m.codice);
+    text("DESCRI_SC", m.descri);
+    r.set("QTA_SC", m.qta);
+    if (m.prezzo) {
+        r.set("PREZZO", *m.prezzo);
+        r.set("IMPORTO", m.qta * *m.prezzo);
     }
-    movements.RestoreState(s);
-    return recno;
+    if (!m.cliente.isEmpty()) text("CLIENTE_SC", m.cliente);
+    r.set("DATA_SC", kit::toXDate(m.data));
+    if (!m.oper.isEmpty()) text("OPER_SC", m.oper);
+    if (!m.stato.isEmpty()) text("STATO", m.stato);
+    if (m.nRich) r.set("N_RICH_SC", xbase::Value(*m.nRich));
+    if (m.nDdt) r.set("N_DDT", xbase::Value(*m.nDdt));
+    return r;
+}
+
+// Commits `change`; the status and the user told when it could not be.
+StockStatus commitChange(xbase::Intent& change, QWidget* alertParent) {
+    try {
+        if (change.commit()) return StockStatus::Done;
+        kit::DataErrorAlert(kit::AppendRefusedText(kit::fromTable(xbase::fileName(change.refused()))), alertParent);
+        return StockStatus::AppendRefused;
+    } catch (const xbase::Error& e) {
+        kit::DataErrorAlert(QStringLiteral("Scrittura non riuscita: %1").arg(kit::fromTable(e.what())), alertParent);
+        return StockStatus::WriteFailed;
+    }
 }
 
 bool browsing(kit::TDbfDataSet* ds) { return ds && ds->lOpen() && ds->state() == kit::DataSetState::Browse; }
@@ -222,6 +232,9 @@ StockMove StockMove::RequestSent(const QString& code, const Decimal& q) { return
 StockMove StockMove::QuoteForwarded(const QString& code, const Decimal& q) {
     return make(StockOp::QuoteForwarded, code, q);
 }
+StockMove StockMove::ReservationReleased(const QString& code, const Decimal& openQuantity) {
+    return make(StockOp::ReservationReleased, code, openQuantity);
+}
 StockMove StockMove::StockAllocated(const QString& code, const Decimal& q) {
     return make(StockOp::StockAllocated, code, q);
 }
@@ -266,6 +279,13 @@ StockMove StockMove::InvoiceRowRemoved(const QString& code, const Decimal& q, lo
                                        const QString& rowDescription) {
     return documentRow(StockOp::InvoiceRowRemoved, code, q, nFatt, rowDescription);
 }
+StockMove StockMove::InvoiceRowQuantityChanged(const QString& code, const Decimal& oldQuantity,
+                                               const Decimal& newQuantity, long long nFatt,
+                                               const QString& rowDescription) {
+    StockMove m = documentRow(StockOp::InvoiceRowQuantityChanged, code, newQuantity, nFatt, rowDescription);
+    m.oldQuantity = oldQuantity;
+    return m;
+}
 StockMove StockMove::InventoryValuation(const QString& code) { return make(StockOp::InventoryValuation, code, {}); }
 
 Quantities ApplyStockMove(const StockMove& m, const Quantities& s) {
@@ -291,6 +311,12 @@ Quantities ApplyStockMove(const StockMove& m, const Quantities& s) {
             break;
         case StockOp::RequestSent:
         case StockOp::QuoteForwarded: a.preno = s.preno + q; break;
+        case StockOp::ReservationReleased: {
+            // What was never reserved (a card typed it lower) is not released below nothing.
+            const Decimal left = s.preno - q;
+            a.preno = left.isNegative() ? Decimal() : left;
+            break;
+        }
         case StockOp::StockAllocated: a.asseg = s.asseg + q; break;
         case StockOp::AllocationReleased: a.asseg = Decimal(); break;
         case StockOp::RequestRowFulfilled:
@@ -309,7 +335,8 @@ Quantities ApplyStockMove(const StockMove& m, const Quantities& s) {
         case StockOp::InvoiceRowAdded: a.disp = s.disp - q; break;
         case StockOp::DdtRowRemoved:
         case StockOp::InvoiceRowRemoved: a.disp = s.disp + q; break;
-        case StockOp::DdtRowQuantityChanged: a.disp = s.disp + (m.oldQuantity - q); break;
+        case StockOp::DdtRowQuantityChanged:
+        case StockOp::InvoiceRowQuantityChanged: a.disp = s.disp + (m.oldQuantity - q); break;
         case StockOp::InventoryValuation: revalue = !s.prezzoA.isZero(); break;
     }
     if (revalue) a.valore = a.disp * a.prezzoA;
@@ -350,7 +377,8 @@ std::optional<Movement> MovementFor(const StockMove& m, const Quantities& before
         case StockOp::DdtRowAdded: mv.oper = QStringLiteral("Agg.Riga"); break;
         case StockOp::DdtRowRemoved: mv.oper = QStringLiteral("Canc.Riga"); break;
         case StockOp::DdtRowQuantityChanged:
-            mv.cliente = QStringLiteral("Modifica DDT");
+        case StockOp::InvoiceRowQuantityChanged:
+            mv.cliente = m.op == StockOp::DdtRowQuantityChanged ? kDdtQuantityChanged : kInvoiceQuantityChanged;
             mv.oper = common::COPERATORE();
             break;
         case StockOp::InvoiceRowAdded: mv.oper = QStringLiteral("Agg.RigaFatt"); break;
@@ -363,6 +391,7 @@ std::optional<Movement> MovementFor(const StockMove& m, const Quantities& before
         case StockOp::DdtRowQuantityChanged:
         case StockOp::InvoiceRowAdded:
         case StockOp::InvoiceRowRemoved:
+        case StockOp::InvoiceRowQuantityChanged:
             mv.nDdt = m.number;
             // A removed or changed row journals its own description.
             if (m.op != StockOp::DdtRowAdded && m.op != StockOp::InvoiceRowAdded && !m.rowDescription.isEmpty())
@@ -375,11 +404,20 @@ std::optional<Movement> MovementFor(const StockMove& m, const Quantities& before
 
 // ---------------------------------------------------------------- the read-modify-write
 
-StockResult ChangeStock(kit::TDbfDataSet& articles, kit::TDbfDataSet* movements, const StockMove& move) {
+namespace {
+
+bool quantityChange(StockOp op) { return op == StockOp::DdtRowQuantityChanged || op == StockOp::InvoiceRowQuantityChanged; }
+
+StockResult changeStock(kit::TDbfDataSet& articles, kit::TDbfDataSet* movements, const StockMove& move,
+                        const HeldRow* row) {
     StockResult r;
     if (!articles.lOpen()) return r;
     if (articles.state() != kit::DataSetState::Browse) {
         r.status = StockStatus::Busy;
+        return r;
+    }
+    if (row && row->rows && !(row->rows->lOpen() && row->rows->table()->recordLocked() && browsing(row->rows))) {
+        r.status = StockStatus::Invalid;  // the caller's row must be held, browsing
         return r;
     }
     xbase::Table& t = *articles.table();
@@ -394,8 +432,8 @@ StockResult ChangeStock(kit::TDbfDataSet& articles, kit::TDbfDataSet* movements,
         return r;
     }
     const bool needsQuantity = m.op != StockOp::CardCorrection && m.op != StockOp::AllocationReleased &&
-                               m.op != StockOp::InventoryValuation && m.op != StockOp::DdtRowQuantityChanged;
-    if ((needsQuantity && m.q.isZero()) || (m.op == StockOp::DdtRowQuantityChanged && m.q == m.oldQuantity)) {
+                               m.op != StockOp::InventoryValuation && !quantityChange(m.op);
+    if ((needsQuantity && m.q.isZero()) || (quantityChange(m.op) && m.q == m.oldQuantity)) {
         r.status = StockStatus::NoChange;
         return r;
     }
@@ -420,10 +458,13 @@ StockResult ChangeStock(kit::TDbfDataSet& articles, kit::TDbfDataSet* movements,
     };
     if (!findArticle(t, m.code)) return done(StockStatus::NotFound);
     if (!articles.Lock()) return done(StockStatus::LockRefused);
-    if (t.deleted()) {  // gone on another workstation meanwhile
+    // From here every way out lets the article go; a row's puts not written are dropped.
+    auto release = [&](StockStatus s) {
+        if (s != StockStatus::Done && row && row->rows) row->rows->table()->discard();
         articles.Unlock();
-        return done(StockStatus::NotFound);
-    }
+        return done(s);
+    };
+    if (t.deleted()) return release(StockStatus::NotFound);  // gone on another workstation meanwhile
     r.articleRecno = t.recno();
     r.before = storedQuantities(t);
     r.after = asStored(t, ApplyStockMove(m, r.before));
@@ -433,23 +474,17 @@ StockResult ChangeStock(kit::TDbfDataSet& articles, kit::TDbfDataSet* movements,
     QString wide = tooWide(t, articleValues(r.after));
     if (wide.isEmpty() && mv) wide = tooWide(*movements->table(), movementValues(*mv));
     if (!wide.isEmpty()) {
-        articles.Unlock();
         tellTooWide(wide, m.code, articles.alertParent());
-        return done(StockStatus::TooWide);
+        return release(StockStatus::TooWide);
     }
-    if (r.after == r.before) {
-        articles.Unlock();
-        return done(StockStatus::NoChange);
-    }
-    // The journal first, while the lock is held: a refused append leaves
-    // the article untouched.
-    if (mv) {
-        r.movementRecno = appendMovement(*movements, *mv);
-        if (!r.movementRecno) {
-            articles.Unlock();
-            return done(StockStatus::AppendRefused);
-        }
-    }
+    if (r.after == r.before) return release(StockStatus::NoChange);
+    if (row && row->check && !row->check(r.before)) return release(StockStatus::CheckFailed);
+
+    // One change: the movement, what the caller adds, its row, the article.
+    xbase::Intent change(t.engine());
+    if (mv) change.append(*movements->table(), movementRecord(*movements->table(), *mv));
+    if (row && row->write && !row->write(change, r.after)) return release(StockStatus::CheckFailed);
+    if (row && row->rows) change.update(*row->rows->table());
     const std::array<std::pair<QString, Decimal>, 5> values{{{F_DISP, r.after.disp},
                                                               {F_PRENO, r.after.preno},
                                                               {F_ASSEG, r.after.asseg},
@@ -459,8 +494,24 @@ StockResult ChangeStock(kit::TDbfDataSet& articles, kit::TDbfDataSet* movements,
                                      r.before.valore};
     for (size_t i = 0; i < values.size(); ++i)
         if (values[i].second != old[i]) articles.Put(values[i].first, num(values[i].second));
-    articles.Unlock();
-    return done(StockStatus::Done);
+    change.update(t);
+    const StockStatus written = commitChange(change, articles.alertParent());
+    if (written == StockStatus::Done && mv) {
+        r.movementRecno = change.appended(0);
+        movements->RecordsWritten();
+    }
+    return release(written);
+}
+
+}  // namespace
+
+StockResult ChangeStock(kit::TDbfDataSet& articles, kit::TDbfDataSet* movements, const StockMove& move) {
+    return changeStock(articles, movements, move, nullptr);
+}
+
+StockResult ChangeStock(kit::TDbfDataSet& articles, kit::TDbfDataSet* movements, const StockMove& move,
+                        const HeldRow& row) {
+    return changeStock(articles, movements, move, &row);
 }
 
 StockResult SaveArticleCard(kit::TDbfDataSet& articles, kit::TDbfDataSet* movements, const Quantities& opened,
@@ -556,14 +607,6 @@ StockResult SaveArticleCard(kit::TDbfDataSet& articles, kit::TDbfDataSet* moveme
         r.status = StockStatus::TooWide;
         return r;
     }
-    if (mv) {
-        r.movementRecno = appendMovement(*movements, *mv);
-        if (!r.movementRecno) {
-            articles.Unlock();
-            r.status = StockStatus::AppendRefused;
-            return r;
-        }
-    }
     // What was not typed is written as it is stored now, not as the card read it.
     articles.Put(F_DISP, num(r.after.disp));
     articles.Put(F_PRENO, num(r.after.preno));
@@ -573,9 +616,23 @@ StockResult SaveArticleCard(kit::TDbfDataSet& articles, kit::TDbfDataSet* moveme
     articles.Put(F_VALORE, num(r.after.valore));
     articles.Put(QStringLiteral("TIPO_FOTO"), tipoFoto);
     if (fornCod) articles.Put(QStringLiteral("FORN_COD"), QVariant(static_cast<qlonglong>(*fornCod)));
-    const bool stored = articles.Update();  // the lock is held: it writes
+    // The card and its movement as one change; the card stays editing until it is written.
+    xbase::Intent change(t.engine());
+    if (mv) change.append(*movements->table(), movementRecord(*movements->table(), *mv));
+    if (!articles.AddToChange(change)) {
+        articles.Unlock();
+        r.status = StockStatus::Busy;
+        return r;
+    }
+    r.status = commitChange(change, articles.alertParent());
+    if (r.status == StockStatus::Done) {
+        if (mv) {
+            r.movementRecno = change.appended(0);
+            movements->RecordsWritten();
+        }
+        articles.Update();  // the lock is held: it leaves the editing
+    }
     articles.Unlock();
-    r.status = stored ? StockStatus::Done : StockStatus::LockRefused;
     return r;
 }
 

@@ -4,10 +4,18 @@
 // that follows QTA_DISP) is one call of ChangeStock, or of SaveArticleCard
 // for the article card. Each is a read-modify-write under the article's
 // record lock: the quantities are read again once the lock is held, the new
-// ones computed from them, and the movement the change owes (MOVIME.DBF) is
-// appended while the lock is still held, before the article is written. So
-// two workstations changing one article lose no change, and there is a
-// movement for every change of the available quantity and none without one.
+// ones computed from them, and the article and the movement the change owes
+// (MOVIME.DBF) are written as one change (xbase::Intent) while the lock is
+// still held. So two workstations changing one article lose no change, and
+// there is a movement for every change of the available quantity and none
+// without one, even when the process is killed half-way.
+//
+// An operation that changes a row of its own together with the article (a
+// request row fulfilled, an order row received, a document row) locks its
+// row first and calls the form of ChangeStock that takes a HeldRow: the
+// article is locked second, both are read again, the operation checks what
+// it reads, and its row, its appends, the article and the movement are
+// written as one change, or nothing is.
 //
 // A refused lock, a refused append or a value too wide for its field stops
 // the whole operation: nothing is written, the user has been told why (the
@@ -23,10 +31,15 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "xbase/decimal.h"
+
+namespace xbase {
+class Intent;
+}
 
 class QObject;
 class QWidget;
@@ -61,6 +74,7 @@ enum class StockOp {
     PurchaseWithoutOrder,    // QTA_DISP + q; "SF" load
     RequestSent,             // QTA_PRENO + q
     QuoteForwarded,          // QTA_PRENO + q
+    ReservationReleased,     // QTA_PRENO - q, never below 0: a forwarded quote or a request taken back
     StockAllocated,          // QTA_ASSEG + q
     AllocationReleased,      // QTA_ASSEG := 0
     RequestRowFulfilled,     // QTA_DISP, QTA_PRENO, QTA_ASSEG - q; "SF" unload
@@ -71,6 +85,7 @@ enum class StockOp {
     DdtRowQuantityChanged,   // QTA_DISP + (old - new); "Modifica DDT" load or unload
     InvoiceRowAdded,         // QTA_DISP - q; "Agg.RigaFatt" unload
     InvoiceRowRemoved,       // QTA_DISP + q; "Canc.Riga Fatt" load
+    InvoiceRowQuantityChanged,  // QTA_DISP + (old - new); "Modifica Fattura" load or unload
     InventoryValuation,      // VALORE := QTA_DISP x PREZZO_A, only when PREZZO_A is not 0
 };
 
@@ -79,8 +94,8 @@ enum class StockOp {
 struct StockMove {
     StockOp op = StockOp::InventoryValuation;
     QString code;          // the article's CODICE
-    Decimal q;             // the operation's quantity (DdtRowQuantityChanged: the row's new quantity)
-    Decimal oldQuantity;   // DdtRowQuantityChanged: the row's quantity before
+    Decimal q;             // the operation's quantity (a row's quantity changed: its new one)
+    Decimal oldQuantity;   // a row's quantity changed: its quantity before
     QString counterpart;   // CLIENTE_SC where the kind takes one
     QDate date;            // DATA_SC where the kind takes a chosen date; invalid: today
     long long number = 0;  // N_RICH_SC (request, supplier order) or N_DDT (document)
@@ -95,6 +110,8 @@ struct StockMove {
     static StockMove PurchaseWithoutOrder(const QString& code, const Decimal& q, const QDate& date);
     static StockMove RequestSent(const QString& code, const Decimal& q);
     static StockMove QuoteForwarded(const QString& code, const Decimal& q);
+    // The open quantity of a request row (requested less fulfilled) no longer reserved.
+    static StockMove ReservationReleased(const QString& code, const Decimal& openQuantity);
     static StockMove StockAllocated(const QString& code, const Decimal& q);
     static StockMove AllocationReleased(const QString& code);
     static StockMove RequestRowFulfilled(const QString& code, const Decimal& q, const QString& customer,
@@ -110,8 +127,15 @@ struct StockMove {
                                      const QString& rowDescription = {});
     static StockMove InvoiceRowRemoved(const QString& code, const Decimal& q, long long nFatt,
                                        const QString& rowDescription = {});
+    static StockMove InvoiceRowQuantityChanged(const QString& code, const Decimal& oldQuantity,
+                                               const Decimal& newQuantity, long long nFatt,
+                                               const QString& rowDescription = {});
     static StockMove InventoryValuation(const QString& code);
 };
+
+// CLIENTE_SC of the movements of a document row's quantity change.
+inline const QString kDdtQuantityChanged = QStringLiteral("Modifica DDT");
+inline const QString kInvoiceQuantityChanged = QStringLiteral("Modifica Fattura");
 
 // The new quantities of an article after `move`, from those stored.
 Quantities ApplyStockMove(const StockMove& move, const Quantities& stored);
@@ -148,6 +172,9 @@ enum class StockStatus {
     TooWide,        // a new value does not fit its field (told to the user)
     NoTable,        // the articles, or the movements the change owes, are not open
     Busy,           // the data set is editing or adding a record
+    CheckFailed,    // the HeldRow's check refused what it read under the locks: nothing written
+    WriteFailed,    // a file refused a write (told to the user); what was begun is completed
+                    // by the next holder of the article's lock
 };
 
 struct StockResult {
@@ -166,6 +193,31 @@ struct StockResult {
 // is found by its code whatever their order, scope and filter, which are
 // left as they were. Grids over them are told of the new records.
 StockResult ChangeStock(kit::TDbfDataSet& articles, kit::TDbfDataSet* movements, const StockMove& move);
+
+// The row an operation holds locked while it changes an article's stock.
+// Both functions run under both locks, once the article has been read again
+// (the row was read again when the caller locked it), before anything is
+// written; either may stop the change (status CheckFailed, nothing written,
+// the caller tells the user).
+struct HeldRow {
+    // The caller's data set, browsing, its current record locked by the
+    // caller (Lock()) and unlocked by it after ChangeStock returns.
+    kit::TDbfDataSet* rows = nullptr;
+    // Checks what was read: the row's open quantity, the article's allocation.
+    std::function<bool(const Quantities& stored)> check;
+    // Puts the row's new values (rows->Put) and adds what else the change
+    // appends (change.append(*pending.table(), record)); they are written
+    // with the article and its movement. After a Done the caller tells the
+    // data sets it appended to (RecordsWritten()); after any other status
+    // its puts are gone from the row.
+    std::function<bool(xbase::Intent& change, const Quantities& after)> write;
+};
+
+// ChangeStock for an operation that holds its own row lock (the row first,
+// the article second): the article's lock is tried with the standard
+// retries; a refusal (LockRefused) leaves the caller's lock to the caller.
+StockResult ChangeStock(kit::TDbfDataSet& articles, kit::TDbfDataSet* movements, const StockMove& move,
+                        const HeldRow& row);
 
 // Saves the article card being edited (Edit) or added (Insert) in
 // `articles`: the fields changed on the card, VALORE, TIPO_FOTO and, when

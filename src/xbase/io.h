@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace xbase {
 
@@ -36,6 +37,11 @@ public:
     virtual std::unique_ptr<File> create(const std::string& path) = 0;
     virtual bool exists(const std::string& path) = 0;
     virtual bool remove(const std::string& path) = 0;
+    // A second name for an existing file; false (errno set) when `name`
+    // exists already or cannot be made.
+    virtual bool link(const std::string& existing, const std::string& name);
+    // The entries of a folder, "." and ".." left out; empty when it cannot be read.
+    virtual std::vector<std::string> list(const std::string& dir);
 
     static Vfs& posix();
 };

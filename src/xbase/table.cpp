@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "error.h"
+#include "intent.h"
 #include "path.h"
 #include "text.h"
 
@@ -136,9 +137,20 @@ std::unique_ptr<Table> Table::open(const std::string& path, OpenOptions options,
     }
     // The open lock: read for shared opens, write for exclusive ones, never waited for.
     LockKind kind = options.shared || options.readOnly ? LockKind::Read : LockKind::Write;
-    if (!t->file_->lock(kind, kOpenLockOffset, 1))
-        throw Error(ErrorCode::Busy, path + (options.shared ? ": tabella in uso esclusivo da un altro utente"
-                                                            : ": tabella in uso da un altro utente"));
+    const auto busy = [&] {
+        return Error(ErrorCode::Busy, path + (options.shared ? ": tabella in uso esclusivo da un altro utente"
+                                                             : ": tabella in uso da un altro utente"));
+    };
+    if (!t->file_->lock(kind, kOpenLockOffset, 1)) throw busy();
+    if (kind == LockKind::Write && !options.readOnly && !intent_detail::namesForTable(path, engine).empty()) {
+        // Nobody else has it open: changes left by gone runs are completed
+        // first, by shared opens of their own.
+        t->file_->unlock(kOpenLockOffset, 1);
+        for (const std::string& n : intent_detail::namesForTable(path, engine))
+            intent_detail::recoverNamed(dirName(path), n, engine, 1);
+        if (!t->file_->lock(kind, kOpenLockOffset, 1) || !intent_detail::namesForTable(path, engine).empty())
+            throw busy();
+    }
     t->readHeader(true);
     if (t->structure_.hasMemo()) {
         std::string mp = memoPathFor(path);
@@ -757,6 +769,12 @@ void Table::flush() {
     if (dirty_) writeCurrent();
 }
 
+void Table::discard() {
+    pendingMemos_.clear();
+    dirty_ = false;
+    if (!eof_) readExact(*file_, recordOffset(recno_), rec_.data(), rec_.size(), path_);
+}
+
 bool Table::lockRecord() {
     if (eof_) return false;
     if (options_.readOnly) return false;
@@ -767,6 +785,7 @@ bool Table::lockRecord() {
     const uint32_t r = recno_;
     if (!engine_.retry([&] { return file_->lock(LockKind::Write, kLockBase + r, 1); })) return false;
     lockedRecord_ = r;
+    if (!finishLeftChanges(r)) return false;
     // Another process may have changed it since we read it.
     readExact(*file_, recordOffset(r), rec_.data(), rec_.size(), path_);
     if (r >= cacheFirst_ && r < cacheFirst_ + cacheCount_)
@@ -793,9 +812,41 @@ bool Table::lockTable() {
     unlockRecord();
     if (!engine_.retry([&] { return file_->lock(LockKind::Write, kLockBase + 1, kLockBase); })) return false;
     tableLocked_ = true;
+    if (!finishLeftChanges(0)) return false;
     syncWithFile();
     if (!eof_) readExact(*file_, recordOffset(recno_), rec_.data(), rec_.size(), path_);
     return true;
+}
+
+bool Table::finishLeftChanges(uint32_t recno) {
+    Vfs& vfs = engine_.vfs();
+    const std::string folder = dirName(path_);
+    std::vector<std::string> names;
+    if (recno) {
+        // One look per record lock: the name its intent would have.
+        std::string n = intent_detail::nameFor(path_, recno);
+        if (vfs.exists(folder + "/" + n)) names.push_back(std::move(n));
+    } else {
+        names = intent_detail::namesForTable(path_, engine_);
+    }
+    if (names.empty()) return true;
+    // Held by us, an intent named after it was left by a run that is gone.
+    // Its completion takes the locks itself, ours among them.
+    const uint64_t offset = recno ? kLockBase + recno : kLockBase + 1;
+    const uint64_t len = recno ? 1 : kLockBase;
+    file_->unlock(offset, len);
+    for (const std::string& n : names) intent_detail::recoverNamed(folder, n, engine_, engine_.lockPolicy().attempts);
+    const bool relocked = engine_.retry([&] { return file_->lock(LockKind::Write, offset, len); });
+    bool left = false;
+    for (const std::string& n : names) left = left || vfs.exists(folder + "/" + n);
+    if (relocked && !left) {
+        syncWithFile();
+        return true;
+    }
+    if (relocked) file_->unlock(offset, len);
+    if (recno) lockedRecord_ = 0;
+    else tableLocked_ = false;
+    return false;
 }
 
 void Table::unlockTable() {

@@ -38,6 +38,7 @@ public:
 
 private:
     friend class Table;
+    friend class Intent;
     const Structure* s_;
     std::string bytes_;
     std::map<int, std::string> memos_;
@@ -116,6 +117,9 @@ public:
     void put(std::string_view field, const Value& v);
     void put(int field, const Value& v);
     void flush();
+    // Drops what was put into the current record and not yet written: the
+    // record as the file holds it.
+    void discard();
 
     // --- locks (retried as the engine's policy says; the record is read again once taken)
     bool lockRecord();
@@ -191,6 +195,12 @@ public:
                          Engine& engine = Engine::global());
 
 private:
+    friend class Intent;
+    friend struct IntentAccess;
+    // Completes a change left by a gone run that named record `recno` (0:
+    // any record of this table); false when it could not be completed now.
+    bool finishLeftChanges(uint32_t recno);
+
     // The lock layout: the append lock at the base, record n at base + n,
     // the table lock over the base's next 10^9 bytes.
     static constexpr uint64_t kLockBase = 1000000000ull;

@@ -83,6 +83,10 @@ TEST_F(StockTest, EveryOperationChangesItsQuantitiesAndJournalsWhatItOwes) {
          ExpectedMovement{"A", "3", "2.5", "Acquisto senza ordine", "9999", "SF", 0, 0, chosen}},
         {"material request sent", StockMove::RequestSent("C", dec("5")), "10", "9", "2", "6", "25", std::nullopt},
         {"quote forwarded", StockMove::QuoteForwarded("C", dec("5")), "10", "9", "2", "6", "25", std::nullopt},
+        {"reservation released", StockMove::ReservationReleased("C", dec("3")), "10", "1", "2", "6", "25",
+         std::nullopt},
+        {"reservation released beyond what is reserved", StockMove::ReservationReleased("C", dec("6")), "10", "0",
+         "2", "6", "25", std::nullopt},
         {"stock allocated", StockMove::StockAllocated("C", dec("1.5")), "10", "4", "3.5", "6", "25", std::nullopt},
         {"fulfilment form closed", StockMove::AllocationReleased("C"), "10", "4", "0", "6", "25", std::nullopt},
         {"request row fulfilled", StockMove::RequestRowFulfilled("C", dec("2"), QStringLiteral("BIANCHI SRL"), 57), "8",
@@ -104,6 +108,12 @@ TEST_F(StockTest, EveryOperationChangesItsQuantitiesAndJournalsWhatItOwes) {
          ExpectedMovement{"V", "2", "0", "", "Agg.RigaFatt", "", 0, 123, {}}},
         {"row removed from an invoice", StockMove::InvoiceRowRemoved("C", dec("2"), 123), "12", "4", "2", "6", "25",
          ExpectedMovement{"A", "2", "0", "", "Canc.Riga Fatt", "", 0, 123, {}}},
+        {"invoice row raised from 2 to 5", StockMove::InvoiceRowQuantityChanged("C", dec("2"), dec("5"), 124), "7", "4",
+         "2", "6", "25", ExpectedMovement{"V", "3", "0", "Modifica Fattura", "Mario Rossi", "", 0, 124, {}}},
+        {"invoice row lowered from 5 to 1", StockMove::InvoiceRowQuantityChanged("C", dec("5"), dec("1"), 124,
+                                                                                QStringLiteral("Cavo della fattura")),
+         "14", "4", "2", "6", "25",
+         ExpectedMovement{"A", "4", "0", "Modifica Fattura", "Mario Rossi", "", 0, 124, {}, "Cavo della fattura"}},
         {"inventory print", StockMove::InventoryValuation("C"), "10", "4", "2", "6", "25", std::nullopt, "1"},
         {"inventory print without purchase price", StockMove::InventoryValuation("C"), "10", "4", "2", "6", "7",
          std::nullopt, "7", "0"},
@@ -151,6 +161,8 @@ TEST_F(StockTest, NothingToChangeWritesNothingAndJournalsNothing) {
     const std::vector<StockMove> moves = {
         StockMove::UnloadToRecipient(QStringLiteral("A1"), dec("0"), QStringLiteral("ROSSI"), QDate::currentDate()),
         StockMove::DdtRowQuantityChanged(QStringLiteral("A1"), dec("5"), dec("5"), 1),
+        StockMove::InvoiceRowQuantityChanged(QStringLiteral("A1"), dec("2"), dec("2"), 1),
+        StockMove::ReservationReleased(QStringLiteral("A1"), dec("0")),
         StockMove::CardCorrection(QStringLiteral("A1"), dec("10")),
         StockMove::RequestSent(QStringLiteral("A1"), dec("0")),
     };
@@ -265,6 +277,113 @@ TEST_F(StockTest, TwoWorkstationsChangingOneArticleAtOnceLoseNoChange) {
     xbase::Decimal journalled;
     for (const Mov& m : mv) journalled += m.tipo == "A" ? m.qta : -m.qta;
     EXPECT_EQ(journalled, dec("40"));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- an operation that holds its own row
+
+namespace {
+
+std::string fileBytes(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+// The shape of a fulfilment: a request row locked first, then its article;
+// the row's fulfilled quantity, a pending row, the article and its movement
+// written together.
+class HeldRowTest : public StockTest {
+protected:
+    void SetUp() override {
+        StockTest::SetUp();
+        xbase::Table::create(path("Dati/RIGHE.DBF"),
+                             {{"CODICE", 'C', 15}, {"QTA_RICHI", 'N', 10, 1}, {"QTA_EVASA", 'N', 10, 1}});
+        xbase::Table::create(path("Dati/PENDENTI.DBF"), {{"CODICE", 'C', 15}, {"QTA", 'N', 10, 1}});
+        auto t = xbase::Table::open(path("Dati/RIGHE.DBF"), {true, false});
+        xbase::Record r = t->blankRecord();
+        r.set("CODICE", std::string("A1"));
+        r.set("QTA_RICHI", dec("5"));
+        r.set("QTA_EVASA", dec("1"));
+        ASSERT_NE(t->append(r), 0u);
+        addArticle(article("A1"));  // QTA_DISP 10, QTA_PRENO 4, QTA_ASSEG 2
+    }
+    std::vector<std::string> files() {
+        return {fileBytes(path("Dati/Magazzi.dbf")), fileBytes(path("Dati/MOVIME.DBF")),
+                fileBytes(path("Dati/RIGHE.DBF")), fileBytes(path("Dati/PENDENTI.DBF"))};
+    }
+};
+
+struct HeldCase {
+    const char* name;
+    const char* q;         // fulfilled now
+    bool peerOnArticle;    // another workstation holds the article
+    bool peerOnPending;    // another workstation is appending to the pending rows
+    StockStatus status;
+};
+
+TEST_F(HeldRowTest, TheRowTheArticleTheMovementAndThePendingRowAreWrittenTogetherOrNotAtAll) {
+    const std::vector<HeldCase> cases = {
+        {"more than the row's open quantity", "5", false, false, StockStatus::CheckFailed},
+        {"more than the article's allocation", "3", false, false, StockStatus::CheckFailed},
+        {"the article locked elsewhere", "2", true, false, StockStatus::LockRefused},
+        {"the pending rows' append refused", "2", false, true, StockStatus::AppendRefused},
+        {"open quantity and allocation allow it", "2", false, false, StockStatus::Done},  // last: it writes
+    };
+    quickLocks();
+    for (const HeldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = files();
+        std::unique_ptr<support::Peer> peer;
+        if (c.peerOnArticle) peer = support::holdRecordLock(path("Dati/Magazzi.dbf"));
+        if (c.peerOnPending) peer = support::holdAppendLock(path("Dati/PENDENTI.DBF"));
+        {
+            StockArchives tables;
+            QObject owner;
+            auto* source = new kit::TNtxDataSource(&owner, QStringLiteral("Dati"));
+            auto* rows = new kit::TDbfDataSet(&owner, source, QStringLiteral("RIGHE.DBF"));
+            auto* pending = new kit::TDbfDataSet(&owner, source, QStringLiteral("PENDENTI.DBF"));
+            ASSERT_TRUE(rows->setOpen(true) && pending->setOpen(true));
+            rows->GoTop();
+            ASSERT_TRUE(rows->Lock());
+            const xbase::Decimal q = dec(c.q);
+            HeldRow held;
+            held.rows = rows;
+            held.check = [&](const Quantities& stored) {
+                return q <= rows->Num(QStringLiteral("QTA_RICHI")) - rows->Num(QStringLiteral("QTA_EVASA")) &&
+                       q <= stored.asseg;
+            };
+            held.write = [&](xbase::Intent& change, const Quantities&) {
+                xbase::Record p = pending->table()->blankRecord();
+                p.set("CODICE", std::string("A1"));
+                p.set("QTA", q);
+                change.append(*pending->table(), p);
+                return rows->Put(QStringLiteral("QTA_EVASA"), QVariant::fromValue(rows->Num(QStringLiteral("QTA_EVASA")) + q));
+            };
+            const StockResult r = ChangeStock(*tables.articles(), tables.movements(),
+                                              StockMove::RequestRowFulfilled(QStringLiteral("A1"), q,
+                                                                             QStringLiteral("BIANCHI SRL"), 7),
+                                              held);
+            rows->Unlock();
+            EXPECT_EQ(r.status, c.status);
+        }
+        if (peer) {
+            peer->send('Q');
+            EXPECT_EQ(peer->join(), 0);
+        }
+        if (c.status != StockStatus::Done) {
+            EXPECT_EQ(files(), before);  // byte for byte
+            continue;
+        }
+        expectStored("A1", "8", "2", "0", "6", "20");
+        ASSERT_EQ(movementsOf("A1").size(), 1u);
+        EXPECT_EQ(movementsOf("A1")[0].qta, dec("2"));
+        auto rowsNow = xbase::Table::open(path("Dati/RIGHE.DBF"), {true, true});
+        EXPECT_EQ(rowsNow->get("QTA_EVASA").number(), dec("3"));
+        auto pendingNow = xbase::Table::open(path("Dati/PENDENTI.DBF"), {true, true});
+        ASSERT_EQ(pendingNow->recordCount(), 1u);
+        EXPECT_EQ(pendingNow->get("QTA").number(), dec("2"));
+    }
 }
 
 }  // namespace
