@@ -24,6 +24,7 @@
 #include "warehouse/importa_metel.h"
 #include "warehouse/magazzino.h"
 #include "warehouse/movimenti.h"
+#include "warehouse/vendacqu.h"
 #include "kit/errorwindow.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
@@ -121,7 +122,7 @@ const MenuItemDef kMenu[] = {
     {2, "EmissAutOrd", "Sottoscorta", "Elenco materiale sottoscorta", "", NOFORM(EmissAutOrdClick)},
     {2, "EvadiOrdini", "Evasione ordini", "Evasione ordini da fornitore", "", NOFORM(EvadiOrdiniClick)},
     {2, "MenuArcOrdi", "Archivio ordini", "Visualizza, stampa ordini emessi", "", NOFORM(MenuArcOrdiClick)},
-    {1, "MenuVenAcq", "Carico/ Scarico", "Scarico e acquisto materie prime", "CaricoSca", NOFORM(MenuVenAcqClick)},
+    {1, "MenuVenAcq", "Carico/ Scarico", "Scarico e acquisto materie prime", "CaricoSca", FORM(MenuVenAcqClick)},
     {0, "Anagra", "Anagrafiche", "", "Parametri1", "", nullptr},
     {1, "MenuAz", "Azienda", "Gestione anagrafica azienda", "Azienda", FORM(MenuAzClick)},
     {1, "MenuCli", "Clienti e Fornitori", "Archivio anagrafiche clienti e fornitori", "Clienti", FORM(MenuCliClick)},
@@ -376,6 +377,11 @@ void TForm1::ArchivioMagaClick(QObject*) {
 
 void TForm1::ImportaMetelClick(QObject*) {
     warehouse::ImportaMetel form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuVenAcqClick(QObject*) {
+    warehouse::VendAcqu form(this);
     form.ShowModal();
 }
 

@@ -55,6 +55,7 @@ public:
     void ArchivioMagaClick(QObject* sender);
     void ImportaMetelClick(QObject* sender);
     void MenuMovClick(QObject* sender);
+    void MenuVenAcqClick(QObject* sender);
     void MenuAzClick(QObject* sender);
     void MenuCliClick(QObject* sender);
     void MenuTabServClick(QObject* sender);
