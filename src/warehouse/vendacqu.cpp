@@ -55,7 +55,6 @@ VendAcqu::VendAcqu(QWidget* owner) : kit::TForm(owner) {
     setObjectName(QStringLiteral("VendAcqu"));
     setWindowTitle(QStringLiteral("Gestione Carico Scarico"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    resize(1000, 690);
 
     // --- data: the articles, partners and movements from Dati, the document rows from Ddt
     oNtxDati = new kit::TNtxDataSource(this, QStringLiteral("Dati"));
@@ -168,8 +167,12 @@ VendAcqu::VendAcqu(QWidget* owner) : kit::TForm(owner) {
     lower->addWidget(oGrpScheda, 1);
 
     // --- the two operation groups, hidden until an operation is chosen
-    auto* ops = new QVBoxLayout;
-    lower->addLayout(ops);
+    // A fixed column, so that the card keeps its width whichever group shows.
+    auto* opsBox = new QWidget(this);
+    opsBox->setFixedWidth(340);
+    auto* ops = new QVBoxLayout(opsBox);
+    ops->setContentsMargins(0, 0, 0, 0);
+    lower->addWidget(opsBox);
     auto buttonRow = [&](QGroupBox* g, QGridLayout* grid, kit::TButton*& save, kit::TButton*& cancel,
                          const char* saveName, const char* cancelName) {
         save = new kit::TButton(QStringLiteral("Salva"), g);
@@ -184,7 +187,7 @@ VendAcqu::VendAcqu(QWidget* owner) : kit::TForm(owner) {
         grid->addLayout(row, grid->rowCount(), 0, 1, 2);
     };
 
-    oGrpCarico = new QGroupBox(QStringLiteral("Inserimento carico"), this);
+    oGrpCarico = new QGroupBox(QStringLiteral("Inserimento carico"), opsBox);
     oGrpCarico->setObjectName(QStringLiteral("oGrpCarico"));
     auto* gc = new QGridLayout(oGrpCarico);
     oMaskEdit1 = new kit::TMaskEdit(oGrpCarico, kWhole);
@@ -198,7 +201,7 @@ VendAcqu::VendAcqu(QWidget* owner) : kit::TForm(owner) {
     buttonRow(oGrpCarico, gc, oBtnSalvaA, oBtnAnnullaV, "oBtnSalvaA", "oBtnAnnullaV");
     ops->addWidget(oGrpCarico);
 
-    oGrpScarico = new QGroupBox(QStringLiteral("Inserimento scarico"), this);
+    oGrpScarico = new QGroupBox(QStringLiteral("Inserimento scarico"), opsBox);
     oGrpScarico->setObjectName(QStringLiteral("oGrpScarico"));
     auto* gs = new QGridLayout(oGrpScarico);
     oCombobox1 = new kit::TComboBox(oGrpScarico);
@@ -220,7 +223,7 @@ VendAcqu::VendAcqu(QWidget* owner) : kit::TForm(owner) {
     ops->addWidget(oGrpScarico);
     ops->addStretch();
 
-    oBtnEsci = new kit::TButton(QStringLiteral("&Esci"), this);
+    oBtnEsci = new kit::TButton(QStringLiteral("&Esci"), opsBox);
     oBtnEsci->setObjectName(QStringLiteral("oBtnEsci"));
     oBtnEsci->setCancel(true);
     oBtnEsci->nModalResult = kit::mrOk;
@@ -255,7 +258,7 @@ bool VendAcqu::FormInitialize(QObject*) {
     oGrpScarico->hide();
     if (QScreen* s = parentWidget() ? parentWidget()->screen() : screen()) {
         const QRect avail = s->availableGeometry();
-        resize(size().boundedTo(avail.size()));
+        resize(QSize(1000, 690).boundedTo(avail.size()));
         move(avail.center() - rect().center());
     }
     if (oDbfMagazzi->lOpen()) {

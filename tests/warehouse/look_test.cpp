@@ -15,6 +15,7 @@
 #include "report/report.h"
 #include "warehouse/magazzino.h"
 #include "warehouse/movimenti.h"
+#include "warehouse/vendacqu.h"
 
 namespace {
 
@@ -116,6 +117,26 @@ TEST_F(LookTest, ArticleFormAndMovementArchive) {
     pdf(&f, "SchedaMagazzino1", "SchedaMag");
     pdf(&m, "Movimenti1", "Movime");
     pdf(&m, "RiepilogoMovimenti1", "RiepMov");
+}
+
+TEST_F(LookTest, LoadAndUnload) {
+    support::layOutTables(dir_.path(), support::sourceFile(QStringLiteral("installation/tables/salesdocs.json")));
+    addPartner(3, "C", "IMPIANTI ROSSI SNC");
+    VendAcqu f;
+    ASSERT_TRUE(f.Show());
+    f.oDBBrwMagazzi->setCurrentIndex(f.oDBBrwMagazzi->model()->index(1, 0));
+    shot(&f, "caricoscarico");
+    boxes_.answer(0);  // "Vendita"
+    f.DBBrwMagazziDblClick(f.oDBBrwMagazzi);
+    f.oCombobox1->setEditText(QStringLiteral("IMPIANTI ROSSI SNC"));
+    f.oMaskEdit2->setValue(QVariant::fromValue(xbase::Decimal(3)));
+    shot(&f, "caricoscarico_vendita");
+    f.oCombobox1->setEditText(QStringLiteral("IMPIANTI"));
+    shot(&f, "caricoscarico_nome_incompleto");
+    f.BtnAnnuallaAClick(f.oBtnAnnuallaA);
+    boxes_.answer(1);  // "Acquisto"
+    f.DBBrwMagazziDblClick(f.oDBBrwMagazzi);
+    shot(&f, "caricoscarico_acquisto");
 }
 
 }  // namespace
