@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
@@ -46,21 +47,146 @@ private:
     kit::DataSetSnapshot saved_;
 };
 
-// Cuts the file into the table (held exclusively), drops the header record
-// and turns the prices from cents into euros.
-void load(xbase::Table& t, const QString& file, bool dropHeader) {
-    t.appendFromText(fsPath(file));
+// A Metel file read line by line against the staging table's layout: the
+// lines that are records, ready for the engine's fixed-width append (prices
+// already in euros, the pick false), and the numbers of those that are not.
+struct Listino {
+    std::string records;  // one per line, each ended by '\n'
+    uint32_t products = 0;
+    bool header = false;  // the first record is the file's header line
+    std::vector<uint32_t> invalid;
+};
+
+bool isPrice(const xbase::Field& f) { return f.name == "PREZZO_G" || f.name == "PREZZO_P"; }
+
+std::string_view trimmed(std::string_view v) {
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    return v;
+}
+
+std::string_view column(std::string_view line, size_t at, int width) {
+    return at < line.size() ? line.substr(at, static_cast<size_t>(width)) : std::string_view();
+}
+
+// The header record holds the list's identifier in its first 20 columns.
+bool isHeaderLine(std::string_view line) {
+    return xbase::equalsNoCase(trimmed(column(line, 0, 20)), "LISTINO METEL");
+}
+
+// A product line as the staging table takes it, or nothing when the line is
+// no product: a control byte, no product code, a numeric column that is not
+// digits (a sign included), a price missing or beyond its field.
+bool hasControlByte(std::string_view line) {
+    return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+std::optional<std::string> productRecord(std::string_view line, const xbase::Structure& s) {
+    if (hasControlByte(line)) return std::nullopt;
+    std::string out;
+    size_t at = 0;
+    for (const xbase::Field& f : s.fields()) {
+        if (f.type == 'L') {  // the pick, which no line fills
+            out += 'F';
+            continue;
+        }
+        const std::string_view piece = column(line, at, f.width);
+        at += static_cast<size_t>(f.width);
+        const auto width = static_cast<size_t>(f.width);
+        if (f.type == 'N' || f.type == 'F') {
+            const std::string_view digits = trimmed(piece);
+            for (char c : digits)
+                if (c < '0' || c > '9') return std::nullopt;
+            if (digits.empty()) {
+                if (isPrice(f)) return std::nullopt;  // a price must be read, never taken as 0
+                out += std::string(width, ' ');
+                continue;
+            }
+            xbase::Decimal v = *xbase::Decimal::parse(digits);
+            if (isPrice(f)) v = v / xbase::Decimal(100);  // the file writes cents
+            const auto stored = v.toField(f.width, f.decimals);
+            if (!stored) return std::nullopt;
+            out += *stored;
+            continue;
+        }
+        if (f.name == "CODPROD" && trimmed(piece).empty()) return std::nullopt;
+        out += piece;
+        out += std::string(width - piece.size(), ' ');
+    }
+    return out;
+}
+
+// The header line as a staged row: its texts only, no number (it has no
+// price, so none may ever be read from it).
+std::string headerRecord(std::string_view line, const xbase::Structure& s) {
+    std::string out;
+    size_t at = 0;
+    for (const xbase::Field& f : s.fields()) {
+        if (f.type == 'L') {
+            out += 'F';
+            continue;
+        }
+        std::string_view piece = column(line, at, f.width);
+        at += static_cast<size_t>(f.width);
+        if (f.type == 'N' || f.type == 'F') piece = {};
+        out += piece;
+        out += std::string(static_cast<size_t>(f.width) - piece.size(), ' ');
+    }
+    return out;
+}
+
+// CR, LF and CR LF each end a line; DOS end-of-file marks at the end are no line.
+Listino readListino(const QByteArray& bytes, const xbase::Structure& s) {
+    Listino l;
+    std::string_view rest(bytes.constData(), static_cast<size_t>(bytes.size()));
+    while (!rest.empty() && rest.back() == '\x1A') rest.remove_suffix(1);
+    uint32_t number = 0;
+    while (!rest.empty()) {
+        const size_t end = rest.find_first_of("\r\n");
+        const std::string_view line = rest.substr(0, end);
+        if (end == std::string_view::npos)
+            rest = {};
+        else
+            rest.remove_prefix(end + (rest.compare(end, 2, "\r\n") == 0 ? 2 : 1));
+        ++number;
+        if (number == 1 && isHeaderLine(line) && !hasControlByte(line)) {
+            l.header = true;
+            l.records += headerRecord(line, s);
+            l.records += '\n';
+            continue;
+        }
+        std::optional<std::string> r = productRecord(line, s);
+        if (!r) {
+            l.invalid.push_back(number);
+            continue;
+        }
+        l.records += *r;
+        l.records += '\n';
+        ++l.products;
+    }
+    return l;
+}
+
+// The lines named in a message: the first twenty, then how many more.
+QString lineNumbers(const std::vector<uint32_t>& lines) {
+    QStringList named;
+    for (size_t i = 0; i < lines.size() && i < 20; ++i) named << QString::number(lines[i]);
+    QString text = named.join(QStringLiteral(", "));
+    if (lines.size() > 20) text += QStringLiteral(" e altre %1").arg(lines.size() - 20);
+    return text;
+}
+
+QString invalidLines(const std::vector<uint32_t>& lines) {
+    return QStringLiteral("Righe del file non valide, non importate: %1 (righe %2)")
+        .arg(lines.size())
+        .arg(lineNumbers(lines));
+}
+
+// Appends the records to the table (held exclusively) and drops the header record.
+void load(xbase::Table& t, const QString& recordsFile, bool dropHeader) {
+    t.appendFromText(fsPath(recordsFile));
     t.goTop();
     if (dropHeader && !t.eof() && t.recno() == 1) t.deleteRecord();
-    const int g = t.structure().require("PREZZO_G");
-    const int p = t.structure().require("PREZZO_P");
-    const int s = t.structure().require("SELEZIO");
-    const xbase::Decimal hundred(100);
-    for (t.goTop(); !t.eof(); t.skip()) {
-        t.put(g, t.number(g) / hundred);
-        t.put(p, t.number(p) / hundred);
-        t.put(s, false);
-    }
     t.flush();
 }
 
@@ -107,12 +233,30 @@ std::optional<uint32_t> ImportaListino(kit::TDbfDataSet* import, const QString& 
         return std::nullopt;
     }
     if (import->state() != kit::DataSetState::Browse) return std::nullopt;
-    QFile probe(file);
-    if (file.isEmpty() || !QFileInfo(file).isFile() || !probe.open(QIODevice::ReadOnly)) {
+    QFile source(file);
+    if (file.isEmpty() || !QFileInfo(file).isFile() || !source.open(QIODevice::ReadOnly)) {
         kit::MSGALERT(QStringLiteral("Impossibile leggere il file %1").arg(QDir::toNativeSeparators(file)), {}, parent);
         return std::nullopt;
     }
-    probe.close();
+    // The file is read and checked whole before anything is emptied.
+    const Listino listino = readListino(source.readAll(), import->table()->structure());
+    source.close();
+    if (listino.products == 0) {
+        QString text = QStringLiteral("Il file %1 non contiene prodotti del listino").arg(QDir::toNativeSeparators(file));
+        if (!listino.invalid.empty()) text += QLatin1Char('\n') + invalidLines(listino.invalid);
+        kit::MSGALERT(text, {}, parent);
+        return std::nullopt;
+    }
+    // The records go to the engine's fixed-width append through a file of their own.
+    QTemporaryFile records;
+    if (!records.open() || records.write(listino.records.data(), static_cast<qint64>(listino.records.size())) !=
+                               static_cast<qint64>(listino.records.size()) ||
+        !records.flush()) {
+        kit::MSGALERT(QStringLiteral("Importazione non riuscita: impossibile scrivere il file temporaneo %1")
+                          .arg(QDir::toNativeSeparators(records.fileName())),
+                      {}, parent);
+        return std::nullopt;
+    }
 
     // While another workstation has the table open the old rows stay, and
     // nothing is added to them (the table layer has said why).
@@ -128,7 +272,7 @@ std::optional<uint32_t> ImportaListino(kit::TDbfDataSet* import, const QString& 
     try {
         auto t = xbase::Table::open(path, xbase::OpenOptions{false, false}, engine);
         try {
-            load(*t, file, dropHeader);
+            load(*t, records.fileName(), dropHeader && listino.header);
             staged = t->count();
         } catch (const xbase::Error& e) {
             // No half load: rows without their prices divided must not stay.
@@ -149,6 +293,7 @@ std::optional<uint32_t> ImportaListino(kit::TDbfDataSet* import, const QString& 
         kit::MSGALERT(failure, {}, parent);
         return std::nullopt;
     }
+    if (!listino.invalid.empty()) kit::MSGINFO(invalidLines(listino.invalid), {}, parent);
     return staged;
 }
 
@@ -258,6 +403,10 @@ EsitoEsportazione EsportaInMagazzino(kit::TDbfDataSet* import, kit::TDbfDataSet*
             code = std::string(xbase::trimRight(code));
             if (code.empty()) {
                 ++result.skipped;  // an article needs a code
+                continue;
+            }
+            if (it->isBlank("PREZZO_P")) {
+                ++result.unpriced;  // a price that was never read is not written
                 continue;
             }
             code.resize(codeWidth, ' ');
@@ -403,6 +552,9 @@ EsitoEsportazione EsportaInMagazzino(kit::TDbfDataSet* import, kit::TDbfDataSet*
     if (result.skipped > 0)
         closing << QStringLiteral("%1").arg(result.skipped, 10) +
                        QStringLiteral(" Righe selezionate senza codice prodotto: non esportate");
+    if (result.unpriced > 0)
+        closing << QStringLiteral("%1").arg(result.unpriced, 10) +
+                       QStringLiteral(" Righe selezionate senza prezzo: non esportate");
     if (!closing.isEmpty()) kit::MSGINFO(closing.join(QLatin1Char('\n')), {}, parent);
     return result;
 }

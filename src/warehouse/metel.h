@@ -17,16 +17,21 @@ class TDbfDataSet;
 namespace warehouse {
 
 // Empties the staging table and appends the Metel file `file` to it, one row
-// per line cut into the fields by their widths. With `dropHeader` the first
-// record (the file's header line) is deleted. Every row comes out unpicked,
-// with both prices divided by 100 (the file writes cents).
-// The load is done holding the table exclusively, so that every row is
-// divided exactly once and no other workstation sees a half-loaded table.
+// per line cut into the fields by their widths; CR, LF and CR LF each end a
+// line. A line that is no product record (blank, a control byte, no product
+// code, a numeric column that is not digits, a price missing or too wide for
+// its field) is not staged: such lines are counted and named by number in
+// the closing message. The first line is the header when its first columns
+// hold "LISTINO METEL"; it is staged without numbers and, with `dropHeader`,
+// deleted; without a header line no product is dropped. Every row comes out
+// unpicked, with both prices divided by 100 (the file writes cents).
+// The load is done holding the table exclusively, so that no other
+// workstation sees a half-loaded table.
 // Returns the number of rows staged; nullopt when it stopped, with the
-// message shown: the file cannot be read (nothing changed), the table
-// cannot be emptied because another workstation has it open (the staged
-// rows stay as they were and nothing is appended), or the file does not fit
-// the staging table (the table is left empty).
+// message shown: the file cannot be read or holds no product record
+// (nothing changed), the table cannot be emptied because another
+// workstation has it open (the staged rows stay as they were and nothing is
+// appended), or the load failed (the table is left empty).
 std::optional<uint32_t> ImportaListino(kit::TDbfDataSet* import, const QString& file, bool dropHeader);
 
 // Empties the staging table ("Svuota"); false, with the message shown, when
@@ -60,6 +65,7 @@ struct EsitoEsportazione {
     uint32_t updated = 0;  // articles rewritten
     uint32_t found = 0;    // picked rows whose code exists (the " Codici già presente" count)
     uint32_t skipped = 0;  // picked rows without a product code
+    uint32_t unpriced = 0;  // picked rows whose public price was never read (blank)
     bool completed = false;  // false when it stopped before the end (message shown)
 };
 
@@ -70,7 +76,8 @@ struct EsitoEsportazione {
 // one is rewritten (prices, supplier, unit) only with `updateExisting`, under
 // its record lock. When found codes were left alone the count is shown,
 // right-aligned in ten characters, followed by " Codici già presente"; picked
-// rows without a product code are counted in the same message.
+// rows without a product code, and those whose public price is blank (never
+// read from a file), are not exported and are counted in the same message.
 // Neither data set's position, order or filter changes.
 EsitoEsportazione EsportaInMagazzino(kit::TDbfDataSet* import, kit::TDbfDataSet* magazzi,
                                      kit::TDbfDataSet* fornitori, const ParametriEsportazione& parameters);

@@ -247,9 +247,10 @@ TEST_F(MetelTest, LoadCutsEachLineIntoTheFieldsAndDividesThePrices) {
                    metelLine(v021) + "T" + std::string(56, '9')});
 
     kit::TDbfDataSet* ds = staging();
-    ASSERT_EQ(warehouse::ImportaListino(ds, file, true), 4u);
-    EXPECT_TRUE(boxes.shown.empty()) << texts().join('|').toStdString();
-    EXPECT_EQ(ds->RecCount(), 4u);
+    ASSERT_EQ(warehouse::ImportaListino(ds, file, true), 3u);
+    // A short line ends before its prices: no product, and named.
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Righe del file non valide, non importate: 1 (righe 4)")});
+    EXPECT_EQ(ds->RecCount(), 3u);
     EXPECT_EQ(warehouse::ContaSelezionati(ds), 0u);
 
     auto t = open("Dati/Import.dbf");
@@ -276,12 +277,6 @@ TEST_F(MetelTest, LoadCutsEachLineIntoTheFieldsAndDividesThePrices) {
     EXPECT_EQ(t->get("PREZZO_P").number(), dec("12"));
     EXPECT_EQ(std::string(t->get("UNMISURA").text()), "MTR");
 
-    t->skip();  // a short line: what it has, and nothing after it
-    EXPECT_EQ(std::string(xbase::trimRight(t->get("CODPROD").text())), "CORTA");
-    EXPECT_EQ(std::string(xbase::trimRight(t->get("DESCPROD").text())), "SOLO DESCRIZIONE");
-    EXPECT_EQ(t->get("PREZZO_P").number(), Decimal(0));
-    EXPECT_TRUE(t->get("DATAULVA").date().isEmpty());
-
     t->skip();  // the longer layout: its own columns ignored, the row not picked
     EXPECT_EQ(std::string(xbase::trimRight(t->get("CODPROD").text())), "V021");
     EXPECT_EQ(t->get("PREZZO_P").number(), dec("2500"));
@@ -295,6 +290,113 @@ TEST_F(MetelTest, HeaderStaysWhenNotAskedToDeleteIt) {
     ASSERT_EQ(warehouse::ImportaListino(ds, file, false), 2u);
     ds->GoTop();
     EXPECT_EQ(ds->Text(QStringLiteral("MARCHIO")), QStringLiteral("LIS"));
+}
+
+// Lines that are no product record are named, never staged; every line end
+// ends a line; the header goes only when it is there.
+struct BadInputCase {
+    const char* name;
+    std::string bytes;  // the whole file
+    bool dropHeader;
+    std::vector<std::string> staged;  // product codes of the visible rows, in file order
+    std::vector<uint32_t> named;      // line numbers told in the closing message
+};
+
+class MetelBadInput : public MetelTest, public ::testing::WithParamInterface<BadInputCase> {};
+
+std::string line(const char* code, long long cents = 995) { return metelLine(product(code, "PRODOTTO", cents)); }
+
+// A product line with `bytes` written over it from column `at` (1-based).
+std::string damaged(const char* code, size_t at, const std::string& bytes) {
+    std::string l = line(code);
+    l.replace(at - 1, bytes.size(), bytes);
+    return l;
+}
+
+TEST_P(MetelBadInput, OnlyProductRecordsAreStagedAndTheOthersNamed) {
+    const BadInputCase& c = GetParam();
+    const QString file = root_ + "/listino.txt";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
+    }
+    kit::TDbfDataSet* ds = staging();
+    ASSERT_EQ(warehouse::ImportaListino(ds, file, c.dropHeader), std::optional<uint32_t>(c.staged.size()))
+        << texts().join('|').toStdString();
+    if (c.named.empty()) {
+        EXPECT_TRUE(boxes.shown.empty()) << texts().join('|').toStdString();
+    } else {
+        QStringList numbers;
+        for (uint32_t n : c.named) numbers << QString::number(n);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].kind, kit::MsgKind::Info);
+        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Righe del file non valide, non importate: %1 (righe %2)")
+                                           .arg(c.named.size())
+                                           .arg(numbers.join(QStringLiteral(", "))));
+    }
+    std::vector<std::string> codes;
+    auto t = open("Dati/Import.dbf");
+    for (t->goTop(); !t->eof(); t->skip()) {
+        codes.emplace_back(xbase::trimRight(t->get("CODPROD").text()));
+        EXPECT_EQ(t->get("PREZZO_P").number(), dec("9.95")) << codes.back();
+        EXPECT_EQ(t->get("QTACONF").number(), Decimal(1)) << codes.back();
+        EXPECT_FALSE(t->get("SELEZIO").logical());
+    }
+    EXPECT_EQ(codes, c.staged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MetelBadInput,
+    ::testing::Values(
+        BadInputCase{"BlankLines", metelHeader() + "\r\n" + line("A1") + "\r\n\r\n   \r\n" + line("A2") + "\r\n", true,
+                     {"A1", "A2"}, {3, 4}},
+        BadInputCase{"NulByte", metelHeader() + "\r\n" + damaged("A1", 40, std::string(1, '\0')) + "\r\n" + line("A2"),
+                     true, {"A2"}, {2}},
+        BadInputCase{"LettersInAQuantity", metelHeader() + "\n" + damaged("A1", 76, "0A001") + "\n" + line("A2"), true,
+                     {"A2"}, {2}},
+        BadInputCase{"LettersInAPrice", metelHeader() + "\n" + line("A1") + "\n" + damaged("A2", 109, "0000000099O"),
+                     true, {"A1"}, {3}},
+        BadInputCase{"BlankPrice", line("A1") + "\n" + damaged("A2", 98, std::string(22, ' ')), false, {"A1"}, {2}},
+        BadInputCase{"PriceWiderThanItsField", line("A1") + "\n" + line("A2", 99999999999LL), false, {"A1"}, {2}},
+        BadInputCase{"NegativeQuantity", line("A1") + "\n" + damaged("A2", 86, "-0001"), false, {"A1"}, {2}},
+        BadInputCase{"NoProductCode", line("A1") + "\n" + damaged("A2", 4, std::string(16, ' ')), false, {"A1"}, {2}},
+        BadInputCase{"CrOnlyLineEnds", metelHeader() + "\r" + line("A1") + "\r" + line("A2") + "\r", true,
+                     {"A1", "A2"}, {}},
+        BadInputCase{"MixedLineEndsAndAnEndOfFileMark",
+                     line("A1") + "\n" + line("A2") + "\r\n" + line("A3") + "\r" + line("A4") + "\r\n\x1A", false,
+                     {"A1", "A2", "A3", "A4"}, {}},
+        // Asked to drop a header the file does not have: every product stays.
+        BadInputCase{"NoHeaderLine", line("A1") + "\r\n" + line("A2") + "\r\n", true, {"A1", "A2"}, {}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(MetelTest, AHeaderKeptAsARowHasNoPriceAndIsNeverExported) {
+    const QString file = writeFile({metelHeader(), metelLine(product("A1", "UNO", 100))});
+    kit::TDbfDataSet* ds = staging();
+    ASSERT_EQ(warehouse::ImportaListino(ds, file, false), 2u);
+    auto t = open("Dati/Import.dbf");
+    t->goTo(1);
+    EXPECT_FALSE(t->deleted());
+    EXPECT_TRUE(t->isBlank("PREZZO_P"));
+    EXPECT_TRUE(t->isBlank("PREZZO_G"));
+    t.reset();
+    ASSERT_EQ(warehouse::ImpostaSelezione(ds, true), 2u);
+    kit::TDbfDataSet* magazzi = articles();
+    warehouse::ParametriEsportazione p;
+    p.brand = QStringLiteral("ABB");
+    const auto r = warehouse::EsportaInMagazzino(ds, magazzi, nullptr, p);
+    EXPECT_EQ(r.log, QStringList{"New-> A1"});
+    EXPECT_EQ(r.unpriced, 1u);
+    EXPECT_EQ(articleCount(), 1u);
+}
+
+TEST_F(MetelTest, ManyBadLinesAreCountedAndTheFirstTwentyNamed) {
+    std::vector<std::string> lines{metelHeader()};
+    for (int i = 0; i < 50; ++i) lines.push_back(i % 2 ? line("OK") : damaged("BAD", 98, "ABC"));
+    kit::TDbfDataSet* ds = staging();
+    ASSERT_EQ(warehouse::ImportaListino(ds, writeFile(lines), true), 25u);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Righe del file non valide, non importate: 25 (righe 2, 4, 6, 8, 10, "
+                                                  "12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40 e altre 5)")});
 }
 
 TEST_F(MetelTest, EachImportReplacesTheStagedRowsAndDividesOnce) {
@@ -378,19 +480,21 @@ TEST_F(MetelTest, FilesThatCannotBeLoadedChangeNothingOrLeaveNoHalfLoad) {
     EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Impossibile leggere il file"))) << texts()[0].toStdString();
     EXPECT_EQ(ds->RecCount(), 1u);
 
-    // A price no staged row can hold: the message, and no row of it.
-    Product huge = product("HUGE", "PREZZO IMPOSSIBILE", 0);
-    huge.publicCents = 99999999999LL;
+    // A file without a single product: the message, and the staged rows stay.
     boxes.shown.clear();
-    EXPECT_FALSE(
-        warehouse::ImportaListino(ds, writeFile({metelHeader(), metelLine(product("OK", "BUONO", 100)), metelLine(huge)},
-                                                "errato.txt"),
-                                  true)
-            .has_value());
+    Product huge = product("HUGE", "PREZZO IMPOSSIBILE", 0);
+    huge.publicCents = 99999999999LL;  // beyond what a staged row holds
+    EXPECT_FALSE(warehouse::ImportaListino(ds, writeFile({metelHeader(), metelLine(huge), ""}, "errato.txt"), true)
+                     .has_value());
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Importazione non riuscita"))) << texts()[0].toStdString();
+    EXPECT_EQ(boxes.shown[0].kind, kit::MsgKind::Alert);
+    EXPECT_EQ(texts()[0], QStringLiteral("Il file %1 non contiene prodotti del listino\n"
+                                         "Righe del file non valide, non importate: 2 (righe 2, 3)")
+                              .arg(QDir::toNativeSeparators(root_ + "/errato.txt")));
     ASSERT_TRUE(ds->lOpen());
-    EXPECT_EQ(ds->RecCount(), 0u);
+    EXPECT_EQ(ds->RecCount(), 1u);
+    ds->GoTop();
+    EXPECT_EQ(ds->Text(QStringLiteral("CODPROD")), QStringLiteral("KEEP"));
 }
 
 // ---------------------------------------------------------------- picking
@@ -587,13 +691,31 @@ TEST_F(MetelExportTest, RepeatedAndEmptyCodesInTheList) {
                                      metelLine(blank)},
                                     "doppi.txt"),
                   true),
-              3u);
-    ASSERT_EQ(warehouse::ImpostaSelezione(import, true), 3u);
+              2u);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Righe del file non valide, non importate: 1 (righe 4)")});
+    // Rows no import stages, as another program may have left them: no
+    // code, and a code with its price blank.
+    {
+        auto t = open("Dati/Import.dbf");
+        for (const char* code : {"", "SENZAPREZZO"}) {
+            xbase::Record row = t->blankRecord();
+            row.set("CODPROD", std::string(code));
+            row.set("DESCPROD", std::string("AGGIUNTA A MANO"));
+            if (*code == '\0') row.set("PREZZO_P", dec("1"));
+            row.set("SELEZIO", false);
+            ASSERT_NE(t->append(row), 0u);
+        }
+    }
+    boxes.shown.clear();
+    ASSERT_EQ(warehouse::ImpostaSelezione(import, true), 4u);
     auto r = run("ROSSI", 0, false);
     EXPECT_EQ(r.log, QStringList{"New-> NUOVO1"});
     EXPECT_EQ(r.skipped, 1u);
+    EXPECT_EQ(r.unpriced, 1u);
     EXPECT_EQ(texts(), QStringList{QStringLiteral("         1 Codici già presente\n"
-                                                  "         1 Righe selezionate senza codice prodotto: non esportate")});
+                                                  "         1 Righe selezionate senza codice prodotto: non esportate\n"
+                                                  "         1 Righe selezionate senza prezzo: non esportate")});
+    EXPECT_FALSE(article("SENZAPREZZO").found);
     EXPECT_EQ(article("NUOVO1").prezzoL, dec("10"));
     EXPECT_EQ(articleCount(), 3u);
     EXPECT_FALSE(article("").found);
@@ -602,8 +724,9 @@ TEST_F(MetelExportTest, RepeatedAndEmptyCodesInTheList) {
     boxes.shown.clear();
     r = run("ROSSI", 0, true);
     EXPECT_EQ(r.log, (QStringList{"Agg-> NUOVO1", "Agg-> NUOVO1"}));
-    // Updating leaves no code alone, but the row without one is still told.
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("         1 Righe selezionate senza codice prodotto: non esportate")});
+    // Updating leaves no code alone, but the rows without a code or a price are still told.
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("         1 Righe selezionate senza codice prodotto: non esportate\n"
+                                                  "         1 Righe selezionate senza prezzo: non esportate")});
     EXPECT_EQ(article("NUOVO1").prezzoL, dec("50"));
 }
 
