@@ -37,7 +37,52 @@ Edit* row(QGroupBox* group, QGridLayout* grid, const QString& label, Edit* edit,
     return edit;
 }
 
+const ContatoreServizio kContatori[] = {
+    {"P_N_DDT", "Prossimo n. DDT"},         {"P_N_DLI", "Prossimo n. DLI"},
+    {"P_N_FATT", "Prossimo n. Fattura"},    {"P_N_NC", "Prossimo n. Nota Cred."},
+    {"P_CONS", "Prossimo ID Consumo"},      {"P_RICHI", "Prossimo n. richiesta"},
+    {"P_ANAGRA", "Prossimo n. anagrafe"},   {"P_ORDINE", "Prossimo n. ordine"},
+    {"P_PREV", "Prossimo n. prevent."},     {"P_COMM", "Prossimo n. commessa"},
+};
+
 }  // namespace
+
+std::span<const ContatoreServizio> ContatoriServizio() { return kContatori; }
+
+EsitoSalvaServizio SalvaServizio(kit::TDbfDataSet* servizio, std::map<QString, xbase::Decimal>& shown) {
+    EsitoSalvaServizio esito;
+    if (!servizio || servizio->state() != kit::DataSetState::Edit) return esito;
+    if (!servizio->Lock()) return esito;  // the kit has said why; still editing
+    const xbase::Table* table = servizio->table();
+    std::vector<std::pair<QString, xbase::Decimal>> moved;
+    for (const ContatoreServizio& c : kContatori) {
+        const QString field = QString::fromLatin1(c.field);
+        const int i = servizio->FieldIndex(field);
+        const auto at = shown.find(field);
+        if (i < 0 || at == shown.end()) continue;
+        const xbase::Decimal stored = table->get(i).number();
+        const bool changed = servizio->Num(field) != at->second;
+        if (changed && stored != at->second) {
+            moved.emplace_back(field, stored);
+            esito.spostati << QStringLiteral("%1: ora %2").arg(QString::fromUtf8(c.label)).arg(QString::fromStdString(stored.toString()));
+        } else if (!changed) {
+            servizio->Put(field, QVariant::fromValue(stored));
+        }
+    }
+    if (!moved.empty()) {
+        for (const auto& [field, stored] : moved) {
+            servizio->Put(field, QVariant::fromValue(stored));
+            shown[field] = stored;
+        }
+        servizio->Unlock();
+        esito.stato = EsitoSalvaServizio::Stato::Spostati;
+        return esito;
+    }
+    const bool saved = servizio->Update();  // under the lock held here
+    servizio->Unlock();
+    esito.stato = saved ? EsitoSalvaServizio::Stato::Salvato : EsitoSalvaServizio::Stato::Bloccato;
+    return esito;
+}
 
 ArchivioServizio::ArchivioServizio(QWidget* owner) : kit::TForm(owner) {
     setObjectName(QStringLiteral("ArchivioServizio"));
@@ -187,6 +232,11 @@ void ArchivioServizio::BtnModificaClick(QObject*) {
     if (!oDbfServizio->Lock()) return;  // the kit has said why; the form stays in view
     oDbfServizio->Unlock();
     if (!oDbfServizio->Edit()) return;
+    shown_.clear();
+    for (const ContatoreServizio& c : ContatoriServizio()) {
+        const QString field = QString::fromLatin1(c.field);
+        if (oDbfServizio->FieldIndex(field) >= 0) shown_[field] = oDbfServizio->Num(field);
+    }
     setEditing(true);
     oEdtNDdt->setFocus();
     oEdtNDdt->selectAll();
@@ -210,7 +260,15 @@ void ArchivioServizio::BtnSalvaClick(QObject*) {
     // The minimums hold however the fields were reached.
     if (!checkMinimum(oEdtNDdt, kNDdt, kMinDdt) || !checkMinimum(oEdtNDli, kNDli, kMinDli)) return;
     // Under the lock, which reads the record again: only what the operator changed is written.
-    if (!oDbfServizio->Update()) return;  // refused: still editing, with the operator's values
+    const EsitoSalvaServizio esito = SalvaServizio(oDbfServizio, shown_);
+    if (esito.stato == EsitoSalvaServizio::Stato::Spostati) {
+        kit::MSGALERT(QStringLiteral("Contatori cambiati da un altro utente dopo \"Modifica\":\n%1\n"
+                                     "Nessun dato salvato: controllare i valori e salvare di nuovo.")
+                          .arg(esito.spostati.join(QLatin1Char('\n'))),
+                      {}, this);
+        return;  // still editing, the moved counters showing their values now
+    }
+    if (esito.stato != EsitoSalvaServizio::Stato::Salvato) return;  // refused: still editing, with the operator's values
     setEditing(false);
     oBtnEsci->setFocus();
 }

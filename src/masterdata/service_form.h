@@ -6,9 +6,16 @@
 // its lock, so that claims on other workstations go on meanwhile; "&Salva"
 // takes the lock, which reads the record again, and writes only the fields
 // the operator changed: a counter raised elsewhere during the edit is never
-// put back to the value the form showed. "&Annulla" abandons the edit.
+// put back to the value the form showed, and a counter the operator changed
+// that has moved meanwhile is refused, since the number typed may have been
+// handed out already. "&Annulla" abandons the edit.
+
+#include <QStringList>
+#include <map>
+#include <span>
 
 #include "kit/form.h"
+#include "xbase/decimal.h"
 
 class QGroupBox;
 class QLabel;
@@ -22,6 +29,28 @@ class TNtxDataSource;
 }  // namespace kit
 
 namespace masterdata {
+
+// A counter of the service record and the label the form shows it under.
+struct ContatoreServizio {
+    const char* field;
+    const char* label;
+};
+// Every counter of the service-data form, in the form's order.
+std::span<const ContatoreServizio> ContatoriServizio();
+
+// The save of an edit of the service record. `shown` holds each counter as
+// the edit started from it. Under the record's lock, which reads the record
+// again: a counter the operator changed whose stored value is no longer the
+// one shown has moved (other workstations claimed numbers); then nothing is
+// written, each moved counter takes its stored value in the edit and in
+// `shown`, and the data set stays editing. A counter the operator left alone
+// takes its stored value, so that the save never puts it back.
+struct EsitoSalvaServizio {
+    enum class Stato { Salvato, Bloccato, Spostati };  // saved, lock or write refused, counters moved
+    Stato stato = Stato::Bloccato;
+    QStringList spostati;  // "label: ora N" of each moved counter
+};
+EsitoSalvaServizio SalvaServizio(kit::TDbfDataSet* servizio, std::map<QString, xbase::Decimal>& shown);
 
 class ArchivioServizio : public kit::TForm {
     Q_OBJECT
@@ -84,6 +113,7 @@ private:
     bool checkMinimum(kit::TMaskEdit* edit, const QString& field, long long minimum);
 
     bool lModifica_ = false;
+    std::map<QString, xbase::Decimal> shown_;  // each counter as "&Modifica" showed it
 };
 
 }  // namespace masterdata

@@ -176,5 +176,83 @@ TEST_F(ServiceForm, RefusedLocksLeaveTheFormWhereItWas) {
     EXPECT_EQ(number(kServizio, "P_COMM"), 300);
 }
 
+
+// "Modifica" shows a counter, other workstations claim numbers from it, the
+// operator types a number: that number may have been handed out already, so
+// the save is refused naming the counter, and nothing is written. For every
+// counter of the form.
+TEST_F(ServiceForm, ACounterTypedAfterItMovedIsRefusedAndNothingIsWritten) {
+    kit::TNtxDataSource source(nullptr, QStringLiteral("Dati"));
+    kit::TDbfDataSet other(nullptr, &source, QStringLiteral("Servizio.dbf"));
+    ASSERT_TRUE(other.setOpen(true));
+    for (const ContatoreServizio& c : ContatoriServizio()) {
+        const QString field = QString::fromLatin1(c.field);
+        SCOPED_TRACE(c.field);
+        auto* edit = form->findChild<kit::TMaskEdit*>(QStringLiteral("oEdt") + field);
+        ASSERT_NE(edit, nullptr);
+        const long long atModifica = number(kServizio, c.field);
+        const xbase::Value tariffa = value(kServizio, "TARIFFA_KM");
+        form->BtnModificaClick(form->oBtnModifica);
+        ASSERT_TRUE(editing());
+        ASSERT_EQ(common::AssegnaNumero(&other, field), atModifica);
+        ASSERT_EQ(common::AssegnaNumero(&other, field), atModifica + 1);
+        retype(form->oEdtTariffaKm, QStringLiteral("0,99"));
+        leave(form->oEdtTariffaKm);
+        retype(edit, QString::number(atModifica + 1));  // the number just claimed elsewhere
+        leave(edit);
+
+        boxes.shown.clear();
+        form->BtnSalvaClick(form->oBtnSalva);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].kind, kit::MsgKind::Alert);
+        EXPECT_EQ(boxes.shown[0].text,
+                  QStringLiteral("Contatori cambiati da un altro utente dopo \"Modifica\":\n%1: ora %2\n"
+                                 "Nessun dato salvato: controllare i valori e salvare di nuovo.")
+                      .arg(QString::fromUtf8(c.label))
+                      .arg(atModifica + 2));
+        EXPECT_EQ(number(kServizio, c.field), atModifica + 2) << "the claims stand";
+        EXPECT_EQ(value(kServizio, "TARIFFA_KM").number(), tariffa.number()) << "nothing written";
+        EXPECT_TRUE(editing()) << "the edit goes on";
+        EXPECT_EQ(form->oDbfServizio->Num(field).toLongLong(), atModifica + 2) << "showing the counter as it is now";
+        EXPECT_EQ(form->oDbfServizio->Num(QStringLiteral("TARIFFA_KM")), xbase::Decimal::parse("0.99"));
+        form->oBtnAnnulla->click();
+        ASSERT_TRUE(viewing());
+    }
+}
+
+TEST_F(ServiceForm, AfterTheRefusalTheCounterCanBeSetAndOneTypedBackIsNotWritten) {
+    kit::TNtxDataSource source(nullptr, QStringLiteral("Dati"));
+    kit::TDbfDataSet other(nullptr, &source, QStringLiteral("Servizio.dbf"));
+    ASSERT_TRUE(other.setOpen(true));
+    form->BtnModificaClick(form->oBtnModifica);
+    EXPECT_EQ(common::AssegnaNumero(&other, QStringLiteral("P_PREV")), 5);
+    EXPECT_EQ(common::AssegnaNumero(&other, QStringLiteral("P_PREV")), 6);
+    retype(form->oEdtPrev, QStringLiteral("6"));
+    leave(form->oEdtPrev);
+    form->BtnSalvaClick(form->oBtnSalva);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(form->oEdtPrev->text().trimmed(), QStringLiteral("7"));
+    // Knowing the counter as it is now, the operator sets it.
+    retype(form->oEdtPrev, QStringLiteral("20"));
+    leave(form->oEdtPrev);
+    form->BtnSalvaClick(form->oBtnSalva);
+    EXPECT_TRUE(viewing());
+    EXPECT_EQ(number(kServizio, "P_PREV"), 20);
+
+    // A counter typed and then typed back to what "Modifica" showed is the
+    // operator's no change: the claims made meanwhile stand.
+    form->BtnModificaClick(form->oBtnModifica);
+    retype(form->oEdtComm, QStringLiteral("77"));
+    leave(form->oEdtComm);
+    retype(form->oEdtComm, QStringLiteral("1"));
+    leave(form->oEdtComm);
+    EXPECT_EQ(common::AssegnaNumero(&other, QStringLiteral("P_COMM")), 1);
+    boxes.shown.clear();
+    form->BtnSalvaClick(form->oBtnSalva);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(viewing());
+    EXPECT_EQ(number(kServizio, "P_COMM"), 2);
+}
+
 }  // namespace
 }  // namespace masterdata::test
