@@ -1,8 +1,11 @@
 #include "kit/filedialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <utility>
+
+#include "kit/paths.h"
 
 namespace kit {
 
@@ -12,18 +15,30 @@ FileDialogs g_dialogs;
 
 }  // namespace
 
+// Nothing asked or nothing found gives the program folder, never the root of the disk.
+QString DialogStartFolder(const QString& asked) {
+    QString d = asked.trimmed();
+    d.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (d.isEmpty()) return CPATH();
+    if (QFileInfo(d).isRelative()) d = ResolvePath(d);
+    d = QDir::cleanPath(d);
+    while (!QFileInfo(d).isDir() && d != QFileInfo(d).path()) d = QFileInfo(d).path();
+    if (!QFileInfo(d).isDir() || QDir(d).isRoot()) return CPATH();
+    return d;
+}
+
 FileDialogs setFileDialogs(FileDialogs dialogs) { return std::exchange(g_dialogs, std::move(dialogs)); }
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
     if (g_dialogs.open) return g_dialogs.open(parent, caption, dir, filter);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return QFileDialog::getOpenFileName(parent, caption, DialogStartFolder(dir), filter);
 }
 
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
     if (g_dialogs.save) return g_dialogs.save(parent, caption, dir, filter);
     const QFileInfo proposed(dir);
     const bool folderOnly = dir.isEmpty() || proposed.isDir();
-    QFileDialog dialog(parent, caption, folderOnly ? dir : proposed.path(), filter);
+    QFileDialog dialog(parent, caption, DialogStartFolder(folderOnly ? dir : proposed.path()), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!folderOnly) {
@@ -36,7 +51,7 @@ QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& 
 
 QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
     if (g_dialogs.folder) return g_dialogs.folder(parent, caption, dir, {});
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    return QFileDialog::getExistingDirectory(parent, caption, DialogStartFolder(dir));
 }
 
 }  // namespace kit

@@ -8,6 +8,14 @@ class QWidget;
 
 namespace kit {
 
+// Each dialog starts in `dir` (a folder, or for a file to write the file
+// proposed); a folder that does not exist gives the nearest one above it, a
+// relative one is under the program folder, and an empty one is the program
+// folder.
+
+// The folder a dialog asked to start in `dir` opens in, by the rule above.
+QString DialogStartFolder(const QString& dir);
+
 // A file to read: the one chosen, empty when cancelled. The dialog starts in `dir`.
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/globals.h"
 #include "kit/controls.h"
 #include "kit/dataset.h"
 #include "kit/filedialog.h"
@@ -371,7 +372,9 @@ void RagioneSociale::BtnSalvaClick(QObject*) {
 void RagioneSociale::scegliLogo(LogoBox* other, QString& working, const QString& dbField) {
     if (!editing_) return;
     other->setEnabled(false);
-    const QString start = QFileInfo(kit::StoredFilePath(working)).absolutePath();
+    // The folder of the logo shown, else the picture folder.
+    const QString shown = kit::StoredFilePath(working);
+    const QString start = shown.isEmpty() ? common::CPATHIMM() : QFileInfo(shown).absolutePath();
     const QString chosen = kit::GetOpenFileName(this, QStringLiteral("Seleziona immagine"), start,
                                                 QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.png *.gif);;Tutti i file (*)"));
     other->setEnabled(true);

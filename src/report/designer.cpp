@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "kit/messages.h"
+#include "kit/paths.h"
 #include "report/language.h"
 #include "report/preview.h"
 #include "report/report.h"
@@ -129,7 +130,8 @@ bool DesignerWindow::save() {
     if (!apply()) return false;
     QString file = report_->fileName();
     if (file.isEmpty()) {
-        file = Report::runSaveDialog(this, report_->layout().name + QStringLiteral(".Fr3"));
+        file = Report::runSaveDialog(this, kit::ResolvePath(QStringLiteral("Report/") + report_->layout().name +
+                                                            QStringLiteral(".Fr3")));
         if (file.isEmpty()) return false;
     }
     const bool show = report_->lShowErrors;

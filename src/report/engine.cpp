@@ -633,6 +633,7 @@ private:
         sheet_ = &out_.pages.back();
         const Page& p = *cp_->src;
         sheet_->size = p.sheetSize();
+        sheet_->margins = p.margins;
         sheet_->background = cp_->background;
         y_ = p.margins.top();
         bodyTop_ = y_;

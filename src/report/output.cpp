@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "report/language.h"
+#include "report/printsetup.h"
 
 namespace report {
 
@@ -29,6 +30,24 @@ QPageLayout layoutOf(const PreparedPage& page) {
     if (landscape) s.transpose();
     return QPageLayout(QPageSize(s, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// A sheet on the chosen page: its contents, inside the template's margins,
+// placed inside the chosen margins, scaled down only when they do not fit.
+void paintOnChosenPage(QPainter& p, const PreparedPage& page, const QPageLayout& chosen, int dpi) {
+    const QSizeF sheet = page.size.isValid() ? page.size : QSizeF(210, 297);
+    const QRectF contents = QRectF(QPointF(0, 0), sheet).marginsRemoved(page.margins);
+    const QRectF area = chosen.paintRect(QPageLayout::Millimeter);
+    if (contents.isEmpty() || area.isEmpty()) return;
+    const double scale = std::min({1.0, area.width() / contents.width(), area.height() / contents.height()});
+    const double k = dpi / 25.4;  // device pixels per millimetre
+    p.save();
+    p.setClipRect(QRectF(area.left() * k, area.top() * k, area.width() * k, area.height() * k));
+    p.translate(area.left() * k, area.top() * k);
+    p.scale(scale, scale);
+    p.translate(-contents.left() * k, -contents.top() * k);
+    paintPage(p, page);
+    p.restore();
 }
 
 void setError(QString* error, const QString& text) {
@@ -110,7 +129,9 @@ bool printPrepared(const PreparedReport& report, QPrinter& printer, int copies, 
     const bool ours = printer.outputFormat() == QPrinter::PdfFormat || !printer.supportsMultipleCopies();
     printer.setCopyCount(ours ? 1 : copies);
     printer.setFullPage(true);
-    printer.setPageLayout(layoutOf(report.pages.front()));
+    // The page "Imposta Pagina" chose, for every sheet; else each sheet's own paper.
+    const std::optional<QPageLayout> chosen = printSetup().page;
+    printer.setPageLayout(chosen ? *chosen : layoutOf(report.pages.front()));
     QPainter p;
     if (!p.begin(&printer)) {
         setError(error, tx("output.printer"));
@@ -120,7 +141,7 @@ bool printPrepared(const PreparedReport& report, QPrinter& printer, int copies, 
     for (int c = 0; c < (ours ? copies : 1); ++c) {
         for (const PreparedPage& page : report.pages) {
             if (!first) {
-                printer.setPageLayout(layoutOf(page));
+                if (!chosen) printer.setPageLayout(layoutOf(page));
                 if (!printer.newPage()) {
                     p.end();
                     setError(error, tx("output.printer"));
@@ -128,7 +149,10 @@ bool printPrepared(const PreparedReport& report, QPrinter& printer, int copies, 
                 }
             }
             first = false;
-            paintPage(p, page);
+            if (chosen)
+                paintOnChosenPage(p, page, *chosen, printer.resolution());
+            else
+                paintPage(p, page);
         }
     }
     if (!p.end()) {

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QMarginsF>
 #include <QRectF>
 #include <QSizeF>
 #include <QStringList>
@@ -48,6 +49,7 @@ struct PreparedItem {
 
 struct PreparedPage {
     QSizeF size;  // mm, as the sheet lies
+    QMarginsF margins;  // mm: the template's margins around the sheet's contents
     std::shared_ptr<const QImage> background;
     std::vector<PreparedItem> items;
     // The sheet's text, line by line as placed (tests, search).

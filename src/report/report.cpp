@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -11,11 +10,13 @@
 #include <functional>
 
 #include "kit/dataset.h"
+#include "kit/filedialog.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
 #include "report/designer.h"
 #include "report/language.h"
 #include "report/preview.h"
+#include "report/printsetup.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
 
@@ -300,6 +301,7 @@ bool Report::print(int nCopies, bool showDialog, QWidget* parent) {
     if (!ensurePrepared()) return false;
     const int n = nCopies > 0 ? nCopies : std::max(1, copies);
     QPrinter printer(QPrinter::HighResolution);
+    applyPrintSetup(printer);  // the printer and page chosen from the main menu
     printer.setDocName(tmpl_.name.isEmpty() ? tx("report.document") : tmpl_.name);
     printer.setCopyCount(n);
     if (showDialog && !runPrintDialog(printer, parent)) return false;
@@ -364,7 +366,11 @@ bool Report::runPrintDialog(QPrinter& printer, QWidget* parent) {
 
 QString Report::runSaveDialog(QWidget* parent, const QString& suggested) {
     if (saveDialog()) return saveDialog()(parent, suggested);
-    return QFileDialog::getSaveFileName(parent, tx("export.dialog"), suggested, tx("export.filter"));
+    // A bare name is proposed in the program's PDF folder.
+    const QString proposed = QFileInfo(suggested).isRelative() && !suggested.contains(QLatin1Char('/'))
+                                 ? kit::ResolvePath(QStringLiteral("PDF/") + suggested)
+                                 : suggested;
+    return kit::GetSaveFileName(parent, tx("export.dialog"), proposed, tx("export.filter"));
 }
 
 }  // namespace report

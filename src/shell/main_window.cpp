@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 
 #include "common/globals.h"
@@ -29,6 +31,7 @@
 #include "kit/messages.h"
 #include "kit/paths.h"
 #include "kit/settings.h"
+#include "report/printsetup.h"
 #include "shell/config_form.h"
 #include "shell/report_registry.h"
 #include "shell/formshape.h"
@@ -344,25 +347,38 @@ void centreOnScreen(QWidget* dialog) { dialog->installEventFilter(new CentreOnSc
 }  // namespace
 
 void TForm1::MenuPrintClick(QObject*) {
+    // The dialog starts from the printer every print uses, and what it sets
+    // is kept for every later print of the run.
+    report::applyPrintSetup(*printer_);
     QPrintDialog oPrintDlg1(printer_.get(), this);
+    oPrintDlg1.setWindowTitle(QStringLiteral("Imposta Stampante"));
     oPrintDlg1.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
     oPrintDlg1.setPrintRange(QAbstractPrintDialog::CurrentPage);  // "all pages" is not preselected
+    // Its button sets the printer; it prints nothing.
+    for (QDialogButtonBox* box : oPrintDlg1.findChildren<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("Imposta"));
+    int result;
     if (g_printRun) {
-        g_printRun(oPrintDlg1);
-        return;
+        result = g_printRun(oPrintDlg1);
+    } else {
+        centreOnScreen(&oPrintDlg1);
+        result = oPrintDlg1.exec();
     }
-    centreOnScreen(&oPrintDlg1);
-    oPrintDlg1.exec();
+    if (result == QDialog::Accepted) report::takePrinterChoice(*printer_);
 }
 
 void TForm1::MenuPagClick(QObject*) {
+    report::applyPrintSetup(*printer_);
     QPageSetupDialog oPageSetupDlg1(printer_.get(), this);
+    oPageSetupDlg1.setWindowTitle(QStringLiteral("Imposta Pagina"));
+    int result;
     if (g_pageRun) {
-        g_pageRun(oPageSetupDlg1);
-        return;
+        result = g_pageRun(oPageSetupDlg1);
+    } else {
+        centreOnScreen(&oPageSetupDlg1);
+        result = oPageSetupDlg1.exec();
     }
-    centreOnScreen(&oPageSetupDlg1);
-    oPageSetupDlg1.exec();
+    if (result == QDialog::Accepted) report::takePageChoice(printer_->pageLayout());
 }
 
 void TForm1::MenuPosArcClick(QObject*) {

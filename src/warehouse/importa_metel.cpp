@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -271,7 +272,9 @@ void ImportaMetel::Combobox1Create(QObject*) {
 
 void ImportaMetel::BtnBmp1Click(QObject*) {
     const QString filters = QStringLiteral("Tutti i file (*);;File txt (*.txt)");
-    const QString start = QDir::rootPath();
+    // Where the last list came from; the first time, the user's own folder, where lists arrive.
+    const QString chosen = QDir::fromNativeSeparators(oEdit2->text().trimmed());
+    const QString start = chosen.isEmpty() ? QDir::homePath() : QFileInfo(chosen).absolutePath();
     const QString file = kit::GetOpenFileName(this, QString(), start, filters);
     if (!file.isEmpty()) oEdit2->setText(QDir::toNativeSeparators(file));
     CheckStates();

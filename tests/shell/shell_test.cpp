@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -21,6 +24,8 @@
 #include "kit/form.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
+#include "report/printsetup.h"
+#include "report/report.h"
 #include "shell/formshape.h"
 #include "shell/installation.h"
 #include "shell/main_window.h"
@@ -481,6 +486,66 @@ TEST_F(MainWindowTest, PrinterAndPageDialogsWorkOnTheWindowsPrinter) {
     shell::setPageSetupDialogRun(std::move(previousPage));
     EXPECT_EQ(printRuns, 1);
     EXPECT_EQ(pageRuns, 1);
+}
+
+// The page sizes in a PDF's MediaBoxes, in points.
+QList<QSizeF> mediaBoxes(const QByteArray& pdf) {
+    QList<QSizeF> out;
+    static const QRegularExpression box(QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)\\s*\\]"));
+    for (auto m = box.globalMatch(QString::fromLatin1(pdf)); m.hasNext();) {
+        const auto hit = m.next();
+        out << QSizeF(hit.captured(1).toDouble(), hit.captured(2).toDouble());
+    }
+    return out;
+}
+
+// What "Imposta Stampante" and "Imposta Pagina" set is what the next prints
+// use: here the printer dialog's print to a file and an A5 landscape page.
+TEST_F(MainWindowTest, ThePrinterAndPageSetFromTheMenuReachEveryLaterPrint) {
+    TForm1 w;
+    ASSERT_TRUE(start(w));
+    const QString pdf = path(QStringLiteral("stampa.pdf"));
+    QString okText;
+    auto previousPrint = shell::setPrintDialogRun([&](QPrintDialog& d) {
+        for (QDialogButtonBox* b : d.findChildren<QDialogButtonBox*>())
+            if (QPushButton* ok = b->button(QDialogButtonBox::Ok)) okText = ok->text();
+        d.printer()->setOutputFormat(QPrinter::PdfFormat);
+        d.printer()->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    });
+    auto previousPage = shell::setPageSetupDialogRun([&](QPageSetupDialog& d) {
+        d.printer()->setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape,
+                                               QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+        return int(QDialog::Accepted);
+    });
+    w.menuMember(QStringLiteral("MenuPrint"))->trigger();
+    w.menuMember(QStringLiteral("MenuPag"))->trigger();
+    shell::setPrintDialogRun(std::move(previousPrint));
+    shell::setPageSetupDialogRun(std::move(previousPage));
+    EXPECT_EQ(okText, QStringLiteral("Imposta")) << "the button sets, it does not print";
+
+    // A print afterwards, straight to the printer as a print site without a dialog does.
+    report::Report r;
+    const int page = r.addPage(QStringLiteral("A4"));
+    r.addText(page, QRectF(0, 0, 100, 10), QStringLiteral("Prova di stampa"));
+    ASSERT_TRUE(r.prepare()) << r.errorText().toStdString();
+    EXPECT_TRUE(r.print(1, false));
+    const QList<QSizeF> pages = mediaBoxes(readAll(pdf));
+    report::setPrintSetup({});
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_NEAR(pages[0].width(), 595.3, 1.0);  // A5 landscape: 210 x 148 mm
+    EXPECT_NEAR(pages[0].height(), 419.5, 1.0);
+
+    // Cancelled dialogs change nothing.
+    report::setPrintSetup({});
+    previousPrint = shell::setPrintDialogRun([&](QPrintDialog& d) {
+        d.printer()->setOutputFileName(pdf);
+        return int(QDialog::Rejected);
+    });
+    w.menuMember(QStringLiteral("MenuPrint"))->trigger();
+    shell::setPrintDialogRun(std::move(previousPrint));
+    EXPECT_TRUE(report::printSetup().outputFileName.isEmpty());
+    EXPECT_FALSE(report::printSetup().page.has_value());
 }
 
 TEST_F(MainWindowTest, HelpOpensTheHelpFileWithTheDesktopWhetherOrNotItIsThere) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QGroupBox>
 #include <QTemporaryDir>
@@ -792,8 +793,14 @@ TEST_F(ImportaMetelFormTest, ImportPickAndExportThroughTheForm) {
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].kind, QStringLiteral("open"));
     EXPECT_EQ(dialogs.asked[0].caption, QString());
-    EXPECT_EQ(dialogs.asked[0].dir, QDir::rootPath());
+    EXPECT_EQ(dialogs.asked[0].dir, QDir::homePath()) << "the first time, the user's own folder";
     EXPECT_EQ(dialogs.asked[0].filter, QStringLiteral("Tutti i file (*);;File txt (*.txt)"));
+    EXPECT_EQ(QDir::fromNativeSeparators(form->oEdit2->text()), file);
+    // Then the folder of the list chosen; cancelling keeps the list.
+    dialogs.answers = {QString()};
+    form->oBtnBmp1->click();
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[1].dir, QFileInfo(file).absolutePath());
     EXPECT_EQ(QDir::fromNativeSeparators(form->oEdit2->text()), file);
     EXPECT_TRUE(form->oBtnBmp2->isEnabled());
     form->oBtnBmp2->click();
