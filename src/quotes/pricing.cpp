@@ -276,6 +276,18 @@ Decimal TotalePrev(const kit::TDbfDataSet& testata) {
 
 // ---------------------------------------------------------------- the store
 
+ClientePreventivo ClienteDaAnagrafe(const kit::TDbfDataSet& a) {
+    ClientePreventivo c;
+    if (!a.lOpen() || a.Eof()) return c;
+    c.codice = a.Num(QStringLiteral("CODICE_AN")).toLongLong();
+    c.nome = kit::TrimRight(a.Text(QStringLiteral("RAGSOC_AN")));
+    c.referente = kit::TrimRight(a.Text(QStringLiteral("TITOLA_AN")));
+    c.pagamento = kit::TrimRight(a.Text(QStringLiteral("TIPA_AN")));
+    c.sconto = static_cast<int>(a.Num(QStringLiteral("SCONTO_AN")).toLongLong());
+    c.maggiora = static_cast<int>(a.Num(QStringLiteral("MAGGIORA")).toLongLong());
+    return c;
+}
+
 std::optional<long long> NuovoPreventivo(kit::TDbfDataSet& testata, kit::TDbfDataSet& servizio,
                                          const ClientePreventivo& c, const QDate& data) {
     if (!browsing(testata)) return std::nullopt;

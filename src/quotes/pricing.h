@@ -105,6 +105,9 @@ struct ClientePreventivo {
     int maggiora = 0;      // MAGGIORA
 };
 
+// The terms a new quote takes from the current partner of `anagra` (ANAGRA.DBF).
+ClientePreventivo ClienteDaAnagrafe(const kit::TDbfDataSet& anagra);
+
 // Claims the next quote number from P_PREV of `servizio` and appends the
 // new quote's header for `cliente`: revision 0, dated `data`, mode 1, the
 // customer's discount and mark-up, K 0, totals 0, no state flag. Returns

@@ -171,6 +171,35 @@ private:
     kit::TNtxDataSource* dati_ = nullptr;
 };
 
+TEST_F(QuoteTest, TheCustomersTermsComeFromThePartner) {
+    {
+        auto t = xbase::Table::open(path("Dati/ANAGRA.DBF"), {true, false});
+        xbase::Record r = t->blankRecord();
+        r.set("CODICE_AN", xbase::Decimal(12));
+        r.set("RAGSOC_AN", std::string("VERDI SNC"));
+        r.set("TITOLA_AN", std::string("Luca Verdi"));
+        r.set("TIPA_AN", std::string("Bonifico 30 gg"));
+        r.set("SCONTO_AN", xbase::Decimal(15));
+        r.set("MAGGIORA", xbase::Decimal(25));
+        t->append(r);
+    }
+    QObject owner;
+    kit::TDbfDataSet anagra(&owner, new kit::TNtxDataSource(&owner, QStringLiteral("Dati")), QStringLiteral("ANAGRA.DBF"));
+    ASSERT_TRUE(anagra.setOpen(true));
+    anagra.GoTop();
+    const ClientePreventivo c = ClienteDaAnagrafe(anagra);
+    EXPECT_EQ(c.codice, 12);
+    EXPECT_EQ(c.nome, QStringLiteral("VERDI SNC"));
+    EXPECT_EQ(c.referente, QStringLiteral("Luca Verdi"));
+    EXPECT_EQ(c.pagamento, QStringLiteral("Bonifico 30 gg"));
+    EXPECT_EQ(c.sconto, 15);
+    EXPECT_EQ(c.maggiora, 25);
+    ASSERT_TRUE(NuovoPreventivo(*testata, *servizio, c, QDate(2024, 4, 12)));
+    EXPECT_EQ(testata->Text(QStringLiteral("REFER_PRE")), QStringLiteral("Luca Verdi"));
+    EXPECT_EQ(testata->Text(QStringLiteral("MODPAG_PRE")), QStringLiteral("Bonifico 30 gg"));
+    EXPECT_EQ(testata->Num(QStringLiteral("SCONTO")), dec("15"));
+}
+
 TEST_F(QuoteTest, ANewQuoteTakesTheNextNumberAndTheCustomersTerms) {
     EXPECT_EQ(number, 41);
     EXPECT_EQ(header("N_PREV").number(), dec("41"));

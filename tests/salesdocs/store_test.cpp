@@ -132,6 +132,27 @@ TEST_F(CalcolaTest, WritesTheInvoiceHeaderFromItsOwnRowsOnly) {
     EXPECT_EQ(testate->RecNo(), h);
 }
 
+TEST_F(CalcolaTest, TheCustomersVatSettingIsReadByCode) {
+    {
+        auto t = xbase::Table::open(path("Dati/ANAGRA.DBF"), {true, false});
+        for (long long code : {5, 7}) {
+            xbase::Record r = t->blankRecord();
+            r.set("CODICE_AN", xbase::Decimal(code));
+            r.set("IVA_ART", code == 7);
+            r.set("IVA", xbase::Decimal(code == 7 ? 10 : 22));
+            t->append(r);
+        }
+    }
+    QObject owner;
+    kit::TDbfDataSet anagra(&owner, new kit::TNtxDataSource(&owner, QStringLiteral("Dati")), QStringLiteral("ANAGRA.DBF"));
+    ASSERT_TRUE(anagra.setOpen(true));
+    const auto c = LeggiIvaCliente(anagra, 7);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->ivaArt);
+    EXPECT_EQ(c->aliquota, dec("10"));
+    EXPECT_FALSE(LeggiIvaCliente(anagra, 8));
+}
+
 TEST_F(CalcolaTest, ATransportDocumentHeaderIsNeverTotalled) {
     const uint32_t h = addHeader(0, "", 2024000001);
     addRow(0, "777", "22");
