@@ -15,7 +15,7 @@ namespace {
 // What the pending row copies from the article, read as stored now.
 struct Articolo {
     QString codice, descrizione, unita, iva;
-    Decimal disp, prezzoL;
+    Decimal prezzoL;
 };
 
 std::optional<Articolo> readArticle(kit::TDbfDataSet& magazzi, const QString& code) {
@@ -42,8 +42,7 @@ std::optional<Articolo> readArticle(kit::TDbfDataSet& magazzi, const QString& co
             const int i = t.structure().indexOf(f);
             return i < 0 ? Decimal() : t.number(i);
         };
-        out = Articolo{text("CODICE"), text("DESCRI"), text("U_MIS"), text("IVA"), number("QTA_DISP"),
-                       number("PREZZO_L")};
+        out = Articolo{text("CODICE"), text("DESCRI"), text("U_MIS"), text("IVA"), number("PREZZO_L")};
     }
     magazzi.RestoreState(s);
     return out;
@@ -75,13 +74,16 @@ RisultatoCaricoScarico ScaricoADestinatario(kit::TDbfDataSet& magazzi, kit::TDbf
         r.stock.status = StockStatus::NotFound;
         return r;
     }
-    if (s.quantita > a->disp && !s.quantita.isZero()) {
-        r.esito = EsitoCaricoScarico::NonAmmesso;
-        return r;
-    }
     if (!s.quantita.isZero()) {
+        // Checked under the article's lock, against what it holds now.
+        HeldRow onHand;
+        onHand.check = [&](const Quantities& stored) { return !(s.quantita > stored.disp); };
         r.stock = ChangeStock(magazzi, movime,
-                              StockMove::UnloadToRecipient(a->codice, s.quantita, s.nomeDestinatario, s.data));
+                              StockMove::UnloadToRecipient(a->codice, s.quantita, s.nomeDestinatario, s.data), onHand);
+        if (r.stock.status == StockStatus::CheckFailed) {
+            r.esito = EsitoCaricoScarico::NonAmmesso;
+            return r;
+        }
         if (r.stock.status != StockStatus::Done) {  // nothing written: no row either
             r.esito = EsitoCaricoScarico::StockRifiutato;
             return r;
