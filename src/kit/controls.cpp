@@ -9,6 +9,7 @@
 
 #include "kit/errorwindow.h"
 #include "kit/format.h"
+#include "kit/messages.h"
 #include "xbase/decimal.h"
 
 namespace kit {
@@ -127,19 +128,6 @@ public:
 private:
     QString tmpl_;
     bool upper_;
-};
-
-class DateValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        if (input.size() > 10) return Invalid;
-        for (QChar c : input)
-            if (!c.isDigit() && c != QLatin1Char('/') && c != QLatin1Char('-') && c != QLatin1Char('.') &&
-                c != QLatin1Char(' '))
-                return Invalid;
-        return Acceptable;
-    }
 };
 
 QString procedureOf(const QWidget* w, const QString& field) {
@@ -315,6 +303,9 @@ QString TEdit::numberPicture() const {
 void TEdit::setup() {
     Picture p(picture_);
     delete validator();
+    // Dates are typed into dd/mm/yyyy: the digits fill it, a '/' moves on.
+    const QString mask = kind_ == Kind::Date ? QStringLiteral("99/99/9999") : QString();
+    if (inputMask() != mask) setInputMask(mask);
     switch (kind_) {
     case Kind::Number: {
         const QString np = numberPicture();
@@ -324,8 +315,7 @@ void TEdit::setup() {
         break;
     }
     case Kind::Date:
-        setValidator(new DateValidator(this));
-        setMaxLength(10);
+        setValidator(nullptr);
         break;
     case Kind::Text: {
         const bool upper = p.has('!');
@@ -382,6 +372,21 @@ void TEdit::showValue(const QVariant& v) {
     }
     case Kind::Text: setText(Picture(picture_).has('!') ? Transform(v.toString(), QStringLiteral("@!")) : v.toString()); break;
     }
+    // A value longer than the control shows its beginning.
+    if (!hasFocus()) setCursorPosition(0);
+}
+
+bool TEdit::acceptInput() {
+    if (kind_ != Kind::Date || !acceptsInput() || TDateEdit::isDateText(text())) return true;
+    MSGALERT(QStringLiteral("Data non valida"), {}, window());
+    return false;
+}
+
+void TEdit::commit() {
+    // A date that does not exist is never written as the empty date: the
+    // field keeps what it held and the control what was typed.
+    if (kind_ == Kind::Date && !TDateEdit::isDateText(text())) return;
+    DataControl::commit();
 }
 
 void TEdit::applyEditable(bool on) { setReadOnly(!on); }
@@ -432,6 +437,12 @@ QDate TDateEdit::parse(const QString& text) {
     if (!m.hasMatch()) m = packed.match(s);
     if (!m.hasMatch()) return {};
     return ParseDate(m.captured(1) + QLatin1Char('/') + m.captured(2) + QLatin1Char('/') + m.captured(3));
+}
+
+bool TDateEdit::isDateText(const QString& text) {
+    QString digits = text;
+    digits.remove(QRegularExpression(QStringLiteral("[\\s/.-]")));
+    return digits.isEmpty() || parse(text).isValid();
 }
 
 QString TDateEdit::format(const QDate& d) {
@@ -486,6 +497,7 @@ void TComboBox::showValue(const QVariant& v) {
         if (TrimRight(itemText(k)) == t) i = k;
     setCurrentIndex(i);
     if (i < 0 && QComboBox::isEditable()) setEditText(t);
+    if (lineEdit() && !lineEdit()->hasFocus()) lineEdit()->setCursorPosition(0);
 }
 
 QVariant TComboBox::controlValue() const {
@@ -536,9 +548,8 @@ TButton::TButton(const QString& text, QWidget* parent) : QPushButton(text, paren
 
 void TButton::clickedByUser() {
     // A button pressed without taking the focus (Escape, a shortcut) still
-    // sees the edit in progress.
-    if (QWidget* f = QApplication::focusWidget(); f && f != this && f->window() == window())
-        if (auto* c = dynamic_cast<Committable*>(f)) c->commit();
+    // sees the edit in progress, and is held up by one that cannot be written.
+    if (!detail::commitFocused(this)) return;
     QPointer<TButton> self(this);
     fireEvent(this, QStringLiteral("OnClick"));
     if (!self || nModalResult == mrNone) return;

@@ -104,6 +104,11 @@ protected:
     bool sameValue(const QVariant& a, const QVariant& b) const override;
     void keyPressEvent(QKeyEvent* e) override;
 
+public:
+    // A date that does not exist is refused with "Data non valida".
+    bool acceptInput() override;
+    void commit() override;
+
 private:
     void setup();
     QString numberPicture() const;
@@ -123,14 +128,18 @@ public:
     explicit TMaskEdit(QWidget* parent = nullptr, const QString& picture = {});
 };
 
-// A date typed and shown as dd/mm/yyyy. Two-digit years: 60-99 are
-// 1960-1999, 00-59 are 2000-2059. Text that is not a date gives the empty date.
+// A date typed into dd/mm/yyyy and shown so. Two-digit years: 60-99 are
+// 1960-1999, 00-59 are 2000-2059. A blank field is the empty date; a date
+// that does not exist (31/02/2026, 15/13/2026) is refused when the field is
+// left, with "Data non valida": the focus and the text stay, nothing is written.
 class TDateEdit : public TEdit {
     Q_OBJECT
 public:
     explicit TDateEdit(QWidget* parent = nullptr);
     // "1/2/24", "01/02/2024", "01-02-24", "010224", "01022024"; anything else: null.
     static QDate parse(const QString& text);
+    // A date, or blank (separators only).
+    static bool isDateText(const QString& text);
     static QString format(const QDate& d);  // "dd/mm/yyyy"; empty for the empty date
 };
 
@@ -185,13 +194,17 @@ protected:
 // A push button: OnClick runs its method, then a modal result other than
 // mrNone closes the form with that value. lCancel marks a button that closes
 // or cancels: it is not held up by the exit test of the field being left,
-// and Escape presses it.
+// and Escape presses it. A button that only must not be held up (a reset of
+// filters) is marked with setCancelControl instead: Escape leaves it alone.
 class TButton : public QPushButton {
     Q_OBJECT
 public:
     explicit TButton(const QString& text = {}, QWidget* parent = nullptr);
     int nModalResult = mrNone;
-    void setCancel(bool on) { setCancelControl(this, on); }
+    void setCancel(bool on) {
+        setCancelControl(this, on);
+        setProperty("kitEscape", on);
+    }
     bool lCancel() const { return isCancelControl(this); }
 
 private:

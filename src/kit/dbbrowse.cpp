@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -134,7 +135,19 @@ void TDbfBrowseModel::resolveColumns() {
     }
 }
 
+void TDbfBrowseModel::holdReloads(bool on) {
+    held_ = on;
+    if (!on && reloadHeld_) {
+        reloadHeld_ = false;
+        reload();
+    }
+}
+
 void TDbfBrowseModel::reload() {
+    if (held_) {
+        reloadHeld_ = true;
+        return;
+    }
     beginResetModel();
     recnos_.clear();
     rowOf_.clear();
@@ -413,6 +426,7 @@ public:
             }
         }
         grid_->editingColumn_ = index.column();
+        grid_->model_->holdReloads(true);
         emit grid_->CellEditStart(grid_, index.column());
         return editor;
     }
@@ -437,6 +451,15 @@ public:
         const int column = grid_->editingColumn_;
         if (column < 0) return;
         grid_->editingColumn_ = -1;
+        // Tab opens the next cell's editor right after this one closes: the
+        // rows are mapped again only once no cell of the row is being typed.
+        QPointer<TDBBrowse> grid(grid_);
+        QMetaObject::invokeMethod(
+            grid_,
+            [grid] {
+                if (grid && grid->editingColumn_ < 0) grid->model_->holdReloads(false);
+            },
+            Qt::QueuedConnection);
         emit grid_->CellEditEnd(grid_, column);
     }
 

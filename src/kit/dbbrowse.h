@@ -71,6 +71,10 @@ public:
 
     // Maps the rows again (other workstations' changes included).
     void reload();
+    // While a cell is being edited the rows are not mapped again: that would
+    // close the editor and lose what is typed. A reload asked meanwhile runs
+    // when the hold ends.
+    void holdReloads(bool on);
 
 signals:
     void reloaded();
@@ -87,6 +91,8 @@ private:
     std::vector<bool> editable_;
     bool storing_ = false;  // a cell's value is being written
     bool reloadQueued_ = false;
+    bool held_ = false;
+    bool reloadHeld_ = false;
     std::function<RowState(uint32_t)> rowState_;
     mutable int stateRow_ = -1;  // the row last judged, and its state
     mutable RowState state_ = RowState::Normal;

@@ -46,14 +46,19 @@ const Binding* findBinding(const QObject* o, const QString& event) {
     return e == it->second.events.end() ? nullptr : &e->second;
 }
 
-// Writes the edit in progress of the window's focused control, so that a
-// button that does not take the focus (a tool button) sees it.
-void commitFocused(QObject* sender) {
-    auto* w = qobject_cast<QWidget*>(sender);
+}  // namespace
+
+bool detail::commitFocused(QWidget* sender) {
     QWidget* f = QApplication::focusWidget();
-    if (!w || !f || f == w || f->window() != w->window()) return;
-    if (auto* c = dynamic_cast<Committable*>(f)) c->commit();
+    if (!sender || !f || f == sender || f->window() != sender->window()) return true;
+    auto* c = dynamic_cast<Committable*>(f);
+    if (!c) return true;
+    if (!isCancelControl(sender) && !c->acceptInput()) return false;
+    c->commit();
+    return true;
 }
+
+namespace {
 
 // Plain Qt widgets get their signals routed to the events bound on them;
 // the kit's own controls fire their events themselves.
@@ -63,9 +68,8 @@ void hookSignals(QObject* o, const QString& event, Entry& entry) {
     bool hooked = true;
     if (event == QLatin1String("OnClick")) {
         if (auto* b = qobject_cast<QAbstractButton*>(o))
-            QObject::connect(b, &QAbstractButton::clicked, b, [o, fire] {
-                commitFocused(o);
-                fire();
+            QObject::connect(b, &QAbstractButton::clicked, b, [b, fire] {
+                if (detail::commitFocused(b)) fire();
             });
         else
             hooked = false;
@@ -203,19 +207,37 @@ private:
         if (!w || w != current_) return;
         current_ = nullptr;
         if (restoring_ || e->reason() == Qt::PopupFocusReason) return;
-        if (auto* c = dynamic_cast<Committable*>(w)) c->commit();
-        if (!userMove(e->reason()) || !hasEvent(w, QStringLiteral("OnExit"))) return;
         QWidget* next = QApplication::focusWidget();
-        if (!next || next->window() != w->window()) return;
-        if (auto* f = qobject_cast<TForm*>(w->window()); f && f->isClosing()) return;
-        if (!w->isVisible() || !w->isEnabled()) return;
-        if ((e->reason() == Qt::MouseFocusReason || e->reason() == Qt::ShortcutFocusReason) && isCancelControl(next))
-            return;
+        const bool tested = exitTested(w, e, next);
         QPointer<QWidget> guard(w);
+        if (auto* c = dynamic_cast<Committable*>(w)) {
+            // What cannot be written is not written: the field keeps it, to be put right.
+            if (tested && !c->acceptInput()) {
+                if (guard) backInto(w, e, next);
+                return;
+            }
+            c->commit();
+        }
+        if (!tested || !hasEvent(w, QStringLiteral("OnExit"))) return;
         bool ok = fireBefore(w, QStringLiteral("OnExit"));
         if (ok || !guard) return;
-        // Back into the field; the widget the focus was going to never
-        // hears of it, and a click that moved the focus does not reach it.
+        backInto(w, e, next);
+    }
+
+    // The exit test runs when the user moves on within the form, not when
+    // the form closes or a cancel control is clicked.
+    static bool exitTested(QWidget* w, QFocusEvent* e, QWidget* next) {
+        if (!userMove(e->reason())) return false;
+        if (!next || next->window() != w->window()) return false;
+        if (auto* f = qobject_cast<TForm*>(w->window()); f && f->isClosing()) return false;
+        if (!w->isVisible() || !w->isEnabled()) return false;
+        return !((e->reason() == Qt::MouseFocusReason || e->reason() == Qt::ShortcutFocusReason) &&
+                 isCancelControl(next));
+    }
+
+    // Back into the field; the widget the focus was going to never
+    // hears of it, and a click that moved the focus does not reach it.
+    void backInto(QWidget* w, QFocusEvent* e, QWidget* next) {
         restoring_ = true;
         w->setFocus(Qt::OtherFocusReason);
         restoring_ = false;
@@ -366,7 +388,7 @@ void TForm::keyPressEvent(QKeyEvent* e) {
     }
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
         for (QAbstractButton* b : findChildren<QAbstractButton*>())
-            if (b->property("lCancel").toBool() && b->isVisible() && b->isEnabled()) {
+            if (b->property("kitEscape").toBool() && b->isVisible() && b->isEnabled()) {
                 b->click();
                 return;
             }

@@ -62,6 +62,11 @@ QVariant invokeEvent(T* target, R (T::*fn)(QObject*, A...), QObject* sender, con
     }
 }
 void ensureFocusManager();
+// Before a click on `sender` (a button that may not take the focus): writes
+// the edit in progress of the window's focused control. False when that
+// control refused what was typed (and said so): the click does nothing,
+// unless `sender` is a cancel control.
+bool commitFocused(QWidget* sender);
 }  // namespace detail
 
 // Binds an event to a member function of `target`, under the method's name.
@@ -85,6 +90,10 @@ class Committable {
 public:
     virtual ~Committable() = default;
     virtual void commit() = 0;
+    // Whether what the user typed can be written. When it cannot (a date
+    // that does not exist), the control says so in its own message and
+    // keeps its text; the focus stays in it.
+    virtual bool acceptInput() { return true; }
 };
 
 // Marks a control (a button) that closes or cancels: clicking it, or its

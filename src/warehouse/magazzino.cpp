@@ -449,7 +449,7 @@ QWidget* Magazzino::buildCard() {
     oBtnAnnulla->setCancel(true);
     oBtnBmp4 = new kit::TButton(QStringLiteral("Stampa"), p);
     oBtnBmp4->setObjectName(QStringLiteral("oBtnBmp4"));
-    oBtnBmp4->setCancel(true);  // it leaves the card as "Annulla" does
+    kit::setCancelControl(oBtnBmp4);  // it leaves the card as "Annulla" does, but Escape is "Annulla"'s
     for (kit::TButton* b : {oBtnSalva, oBtnAnnulla, oBtnBmp4}) {
         b->setMinimumSize(90, 28);
         cardButtons->addWidget(b);

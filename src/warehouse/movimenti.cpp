@@ -132,7 +132,8 @@ Movimenti::Movimenti(QWidget* owner) : kit::TForm(owner) {
     fl->addWidget(oDateEdit2);
     oBtnAzzera = new kit::TButton(QStringLiteral("Azzera filtri"), oGrpFiltri);
     oBtnAzzera->setObjectName(QStringLiteral("oBtnAzzera"));
-    oBtnAzzera->setCancel(true);  // not held up by a date being corrected
+    // Not held up by a date being corrected; Escape closes the form, it does not reset.
+    kit::setCancelControl(oBtnAzzera);
     fl->addWidget(oBtnAzzera);
     top->addWidget(oGrpFiltri);
 

@@ -98,21 +98,53 @@ void typeAndLeave(QWidget* control, const QString& text) {
     key(control, Qt::Key_Tab);
 }
 
-TEST(DateEdit, ALeftDateIsShownInFullAndANonDateEmpties) {
+TEST(DateEdit, ALeftDateIsShownInFullAndADateThatDoesNotExistIsRefused) {
+    support::ScriptedBoxes boxes;
     auto* edit = new TDateEdit;
     Host host(edit);
     showActive(&host);
+    EXPECT_EQ(edit->inputMask(), QStringLiteral("99/99/9999"));
     typeAndLeave(edit, QStringLiteral("1/2/24"));
     EXPECT_EQ(edit->text(), QStringLiteral("01/02/2024"));
     EXPECT_EQ(edit->Value().toDate(), QDate(2024, 2, 1));
-    edit->clear();
-    typeAndLeave(edit, QStringLiteral("31/02/24"));
-    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), host.other);
+
+    // Typed with or without the marks, a date that does not exist stays as
+    // typed, with the focus, until it is put right.
+    for (const char* typed : {"31/02/2026", "15/13/2026", "30022026", "1/2"}) {
+        SCOPED_TRACE(typed);
+        boxes.shown.clear();
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+        edit->del();
+        typeAndLeave(edit, QString::fromLatin1(typed));
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Data non valida")});
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        EXPECT_EQ(edit->text().remove(QLatin1Char('/')).remove(QLatin1Char(' ')),
+                  QString::fromLatin1(typed).remove(QLatin1Char('/')));
+    }
+    edit->selectAll();
+    edit->del();
+    typeAndLeave(edit, QStringLiteral("30022026"));
+    EXPECT_EQ(edit->text(), QStringLiteral("30/02/2026"));
+    boxes.shown.clear();
+    edit->selectAll();
+    edit->del();
+    typeAndLeave(edit, QStringLiteral("28022026"));
+    EXPECT_EQ(edit->Value().toDate(), QDate(2026, 2, 28));
+    EXPECT_EQ(QApplication::focusWidget(), host.other);
+    // Blank is the empty date, and may be left.
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+    edit->del();
+    key(edit, Qt::Key_Tab);
     EXPECT_FALSE(edit->Value().toDate().isValid());
+    EXPECT_EQ(QApplication::focusWidget(), host.other);
     // Letters never get in.
     edit->clear();
     typeAndLeave(edit, QStringLiteral("1a/2b/24"));
     EXPECT_EQ(edit->Value().toDate(), QDate(2024, 2, 1));
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 // --- numbers and text pictures -------------------------------------------------
@@ -277,7 +309,8 @@ TEST_F(Bound, ShowTheCurrentRecordAndFollowItsMoves) {
     ds->Skip();
     EXPECT_EQ(oNome->text(), QStringLiteral("BIANCHI"));
     EXPECT_EQ(oImporto->text(), QStringLiteral("7,00"));
-    EXPECT_EQ(oData->text(), QString());
+    EXPECT_EQ(oData->displayText(), QStringLiteral("  /  /    "));
+    EXPECT_FALSE(oData->Value().toDate().isValid());
     EXPECT_FALSE(oAttivo->isChecked());
     EXPECT_EQ(oPorto->currentText(), QString());
     EXPECT_EQ(oNote->toPlainText(), QString());
@@ -335,6 +368,41 @@ TEST_F(Bound, WhatIsTypedGoesToTheBufferOnLeavingAndUpdateStoresIt) {
     EXPECT_EQ(storedText(1, "PORTO"), "Assegnato");
     EXPECT_EQ(stored(1, "NOTE").text(), "uno\r\ndue");
     EXPECT_TRUE(oNome->isReadOnly());
+}
+
+TEST_F(Bound, ADateThatDoesNotExistNeverReachesTheRecord) {
+    ASSERT_TRUE(ds->Edit());
+    auto* salva = new TButton(QStringLiteral("&Salva"), form.get());
+    form->layout()->addWidget(salva);
+    salva->show();
+    int saved = 0;
+    bindEvent(salva, QStringLiteral("OnClick"), QStringLiteral("BtnSalvaClick"), [&](QObject*, const QVariantList&) {
+        ++saved;
+        return QVariant(ds->Update());
+    });
+    oData->setFocus(Qt::OtherFocusReason);
+    oData->selectAll();
+    oData->del();
+    typeAndLeave(oData, QStringLiteral("31022026"));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Data non valida")});
+    EXPECT_EQ(QApplication::focusWidget(), oData);
+    EXPECT_EQ(ds->Date(QStringLiteral("DATA")), QDate(2024, 2, 1));  // the buffer keeps the date it had
+
+    // Saved by its shortcut, without leaving the field: refused the same way.
+    boxes.shown.clear();
+    salva->click();
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Data non valida")});
+    EXPECT_EQ(oData->text(), QStringLiteral("31/02/2026"));
+    EXPECT_EQ(ds->state(), DataSetState::Edit);
+
+    // Put right, it is stored.
+    oData->selectAll();
+    oData->del();
+    typeText(oData, QStringLiteral("28022026"));
+    salva->click();
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(stored(1, "DATA").date(), xbase::Date::fromYmd(2026, 2, 28));
 }
 
 TEST_F(Bound, CancelShowsTheStoredValuesAgain) {

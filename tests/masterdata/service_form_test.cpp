@@ -254,5 +254,33 @@ TEST_F(ServiceForm, AfterTheRefusalTheCounterCanBeSetAndOneTypedBackIsNotWritten
     EXPECT_EQ(number(kServizio, "P_COMM"), 2);
 }
 
+TEST_F(ServiceForm, AnImpossibleDateIsRefusedAndNeverStoredAsEmpty) {
+    put(kServizio, {{"DATA_DDT", xbase::Value(xbase::Date::fromYmd(2026, 1, 20))}});
+    form->oDbfServizio->Refresh();
+    form->BtnModificaClick(form->oBtnModifica);
+    ASSERT_TRUE(editing());
+    for (const char* typed : {"31/02/2026", "15/13/2026", "30022026"}) {
+        SCOPED_TRACE(typed);
+        boxes.shown.clear();
+        retype(form->oEdtDataDdt, QString::fromLatin1(typed));
+        leave(form->oEdtDataDdt);
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Data non valida")});
+        EXPECT_EQ(QApplication::focusWidget(), form->oEdtDataDdt);
+        EXPECT_EQ(form->oEdtDataDdt->text().remove(QLatin1Char('/')),
+                  QString::fromLatin1(typed).remove(QLatin1Char('/')));
+    }
+    // "Salva" with the date still wrong saves nothing and stays in editing.
+    boxes.shown.clear();
+    form->oBtnSalva->click();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Data non valida")});
+    EXPECT_TRUE(editing());
+    EXPECT_EQ(value(kServizio, "DATA_DDT").date(), xbase::Date::fromYmd(2026, 1, 20));
+
+    retype(form->oEdtDataDdt, QStringLiteral("28022026"));
+    form->oBtnSalva->click();
+    EXPECT_TRUE(viewing());
+    EXPECT_EQ(value(kServizio, "DATA_DDT").date(), xbase::Date::fromYmd(2026, 2, 28));
+}
+
 }  // namespace
 }  // namespace masterdata::test

@@ -3,7 +3,9 @@
 // article, the reference hourly price and the carrier page's states.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 
@@ -170,6 +172,65 @@ TEST_F(TablesForm, ForzaIva1WaitsForNoOneAndChangesNothingWhileAnArticleIsLocked
     EXPECT_EQ(boxes.texts().last(), QStringLiteral("Archivio in uso da altro Utente"));
     EXPECT_EQ(codesOfArticles(), (std::vector<std::string>{"10", "4", "10", ""}));
     EXPECT_EQ(clock.sleeps, kFullRetry);
+}
+
+// The cell editor in use, after the grid has handled what came before.
+QWidget* cellEditor() {
+    QApplication::processEvents();
+    QWidget* f = QApplication::focusWidget();
+    return f && qobject_cast<QAbstractItemView*>(f->parentWidget() ? f->parentWidget()->parentWidget() : nullptr)
+               ? f
+               : nullptr;
+}
+
+TEST_F(TablesForm, ANewRowTypedAcrossItsCellsKeepsEveryValue) {
+    const QString kTipiMO = QStringLiteral("Dati/Tipi_MO.Dbf");
+    append(kTipiMO, {{"CODICE_MO", xbase::Value("ELE")}, {"DESCRI_MO", xbase::Value("Elettricista")},
+                     {"PREZZO_MO", xbase::Value(30)}});
+    makeForm();
+    form->oTabControl1->setCurrentIndex(Tabelle::pManoOpera);
+    form->BtnNuovoMOClick(form->oListaMO.oBtnNuovo);
+    // Code, Tab, description, Tab, price, Enter: as a user types a new labour type.
+    const QStringList typed{QStringLiteral("MONT"), QStringLiteral("Montatore"), QStringLiteral("25,5")};
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        QWidget* editor = cellEditor();
+        ASSERT_NE(editor, nullptr) << "cell " << i;
+        support::typeText(editor, typed[i]);
+        key(editor, i + 1 < typed.size() ? Qt::Key_Tab : Qt::Key_Return);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(text(kTipiMO, "CODICE_MO", 2), "MONT");
+    EXPECT_EQ(text(kTipiMO, "DESCRI_MO", 2), "Montatore");
+    EXPECT_EQ(value(kTipiMO, "PREZZO_MO", 2).number(), xbase::Decimal::parse("25.5"));
+    EXPECT_EQ(text(kTipiMO, "CODICE_MO", 1), "ELE");
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // The current row typed across again: each value is kept and written.
+    kit::TDBBrowse* grid = form->oListaMO.oBrowse;
+    int mont = -1;
+    for (int r = 0; r < grid->RowCount(); ++r)
+        if (grid->model()->index(r, 0).data().toString().trimmed() == QLatin1String("MONT")) mont = r;
+    ASSERT_GE(mont, 0);
+    grid->setCurrentIndex(grid->model()->index(mont, 1));
+    form->BtnModificaMOClick(form->oListaMO.oBtnModifica);
+    QWidget* editor = cellEditor();
+    ASSERT_NE(editor, nullptr);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+    support::typeText(editor, QStringLiteral("Montatore capo"));
+    key(editor, Qt::Key_Tab);
+    editor = cellEditor();
+    ASSERT_NE(editor, nullptr);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+    support::typeText(editor, QStringLiteral("31"));
+    key(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    uint32_t row = 0;
+    for (uint32_t r : {1u, 2u})
+        if (text(kTipiMO, "CODICE_MO", r) == "MONT") row = r;
+    ASSERT_NE(row, 0u);
+    EXPECT_EQ(text(kTipiMO, "DESCRI_MO", row), "Montatore capo");
+    EXPECT_EQ(value(kTipiMO, "PREZZO_MO", row).number(), xbase::Decimal(31));
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(TablesForm, TheReferenceHourlyPriceMustBeAboveZero) {
