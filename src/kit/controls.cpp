@@ -559,4 +559,22 @@ void TButton::clickedByUser() {
         dialog->done(nModalResult);
 }
 
+// --- TSplitButton -------------------------------------------------------------
+
+TSplitButton::TSplitButton(const QString& text, QWidget* parent) : QToolButton(parent), menu_(new QMenu(this)) {
+    setText(text);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setPopupMode(QToolButton::MenuButtonPopup);
+    setMenu(menu_);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    setMinimumHeight(QPushButton(text).sizeHint().height());
+    connect(this, &QToolButton::clicked, this, &QToolButton::showMenu);
+}
+
+QAction* TSplitButton::AddItem(const QString& text, const QString& name) {
+    QAction* a = menu_->addAction(text);
+    if (!name.isEmpty()) a->setObjectName(name);
+    return a;
+}
+
 }  // namespace kit

@@ -13,11 +13,13 @@
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QToolButton>
 #include <QVariant>
 #include <vector>
 
@@ -209,6 +211,20 @@ public:
 
 private:
     void clickedByUser();
+};
+
+// A split button ("Stampa" with its prints): a click on the button or on its
+// arrow opens the menu; it is as tall as the push buttons beside it.
+class TSplitButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit TSplitButton(const QString& text = {}, QWidget* parent = nullptr);
+    QMenu* oMenu() const { return menu_; }
+    // An item of the menu, named for tests and events.
+    QAction* AddItem(const QString& text, const QString& name = {});
+
+private:
+    QMenu* menu_;
 };
 
 // --- the same controls, built bound

@@ -740,8 +740,23 @@ QString AppendRefusedText(const QString& file) {
 
 bool OpenOrWarn(TDbfDataSet* dataSet, QWidget* parent) {
     if (dataSet->setOpen(true)) return true;
-    MSGALERT(QStringLiteral("Archivio in uso da altro Utente"), {}, parent ? parent : dataSet->alertParent());
+    ArchivioInUso(parent ? parent : dataSet->alertParent());
     return false;
+}
+
+// ---------------------------------------------------------------- keys
+
+QString FieldKey(const xbase::Table* table, const QString& field, const QString& text) {
+    const int i = table ? table->structure().indexOf(toTable(field)) : -1;
+    if (i < 0) return {};
+    const int width = table->structure()[i].width;
+    const QString t = TrimRight(text);
+    if (t.size() > width) return {};
+    return t.leftJustified(width, QLatin1Char(' '));
+}
+
+QString FieldKey(const TDbfDataSet* dataSet, const QString& field, const QString& text) {
+    return FieldKey(dataSet ? dataSet->table() : nullptr, field, text);
 }
 
 }  // namespace kit

@@ -236,6 +236,14 @@ QString AppendRefusedText(const QString& file);
 // been shown) the form's own "Archivio in uso da altro Utente" follows.
 bool OpenOrWarn(TDbfDataSet* dataSet, QWidget* parent = nullptr);
 
+// A text as a key of its whole field, for an exact seek or scope: trailing
+// blanks cut, then blanks up to the field's width, so that it finds that
+// value and not every value it begins (a blank text is the blank value).
+// Empty when the text is wider than the field, or there is no such field:
+// no value of the field can match it.
+QString FieldKey(const xbase::Table* table, const QString& field, const QString& text);
+QString FieldKey(const TDbfDataSet* dataSet, const QString& field, const QString& text);
+
 // Text conversion at the boundary: Windows-1252 bytes <-> QString.
 QString fromTable(std::string_view bytes);
 std::string toTable(const QString& text);

@@ -1,7 +1,9 @@
 #include "kit/dbbrowse.h"
 
 #include <QDebug>
+#include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -409,9 +411,41 @@ static void setUpGridView(QTableView* v) {
 
 // The editors of a grid's cells: a line as wide as a text field, a
 // multi-line editor for memos; tells the grid when an edit begins and ends.
-class CellDelegate : public QStyledItemDelegate {
+// Both grids' cells: a selected row keeps its colour, tinted with the
+// selection's and framed by it, so that the state it tells stays readable.
+class RowDelegate : public QStyledItemDelegate {
 public:
-    explicit CellDelegate(TDBBrowse* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QVariant background = index.data(Qt::BackgroundRole);
+        const QColor colour = background.isValid() ? qvariant_cast<QBrush>(background).color() : QColor();
+        if (!(option.state & QStyle::State_Selected) || !colour.isValid())
+            return QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        const QColor selection = o.palette.color(QPalette::Highlight);
+        auto mix = [](int a, int b) { return (a * 3 + b) / 4; };
+        o.backgroundBrush = QColor(mix(colour.red(), selection.red()), mix(colour.green(), selection.green()),
+                                   mix(colour.blue(), selection.blue()));
+        o.state &= ~QStyle::State_Selected;
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, painter, view);
+        painter->save();
+        painter->setPen(QPen(selection, 2));
+        const QRect r = option.rect.adjusted(0, 1, 0, -1);
+        painter->drawLine(r.topLeft(), r.topRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        if (index.column() == 0) painter->drawLine(r.topLeft() + QPoint(1, 0), r.bottomLeft() + QPoint(1, 0));
+        if (index.column() == index.model()->columnCount() - 1)
+            painter->drawLine(r.topRight(), r.bottomRight());
+        painter->restore();
+    }
+};
+
+class CellDelegate : public RowDelegate {
+public:
+    explicit CellDelegate(TDBBrowse* grid) : RowDelegate(grid), grid_(grid) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const xbase::Field* f = field(index);
@@ -783,6 +817,7 @@ QVariant TArrayModel::headerData(int section, Qt::Orientation orientation, int r
 TArrayBrowse::TArrayBrowse(QWidget* parent) : QTableView(parent), model_(new TArrayModel(this)) {
     setModel(model_);
     setUpGridView(this);
+    setItemDelegate(new RowDelegate(this));
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { emit Change(this); });
 }
 

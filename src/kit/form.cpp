@@ -7,10 +7,16 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QGuiApplication>
+#include <algorithm>
 #include <QTextEdit>
 #include <map>
 #include <set>
@@ -314,7 +320,140 @@ public:
 
 }  // namespace
 
+// ---------------------------------------------------------------- the screen
+
+namespace {
+
+// The frame the window system adds around a window: the one of a framed
+// window already on screen, else a usual title bar and border.
+QSize decoration(const QWidget* w) {
+    if (w->windowFlags() & Qt::FramelessWindowHint) return {0, 0};
+    auto frameOf = [](const QWidget* t) { return t->frameGeometry().size() - t->size(); };
+    if (w->isVisible() && frameOf(w).height() > 0) return frameOf(w);
+    for (const QWidget* t : QApplication::topLevelWidgets())
+        if (t != w && t->isVisible() && !(t->windowFlags() & Qt::FramelessWindowHint) && frameOf(t).height() > 0)
+            return frameOf(t);
+    return {8, 32};
+}
+
+QSize roomFor(const QWidget* w, const QRect& available) {
+    return (available.size() - decoration(w)).expandedTo(QSize(160, 120));
+}
+
+// The form's contents put into a scroll area filling it: they keep their
+// size and layout, the form can be smaller. Done before the form is shown.
+void scrollContents(QWidget* w) {
+    if (w->property("kitScrolled").toBool()) return;
+    w->setProperty("kitScrolled", true);
+    const QSize content = w->size();
+    QPointer<QWidget> focus = w->focusWidget();  // reparenting takes it away
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("kitContents"));
+    QLayout* l = w->layout();
+    if (l) inner->setLayout(l);  // takes the layout and the widgets it places
+    for (QObject* o : w->children()) {
+        auto* c = qobject_cast<QWidget*>(o);
+        if (!c || c->isWindow() || c == inner) continue;
+        const QRect at = c->geometry();
+        c->setParent(inner);
+        c->setGeometry(at);
+    }
+    if (!l) inner->setMinimumSize(content);
+    auto* area = new QScrollArea(w);
+    area->setObjectName(QStringLiteral("kitScroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidgetResizable(true);
+    area->setWidget(inner);
+    area->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
+    auto* outer = new QVBoxLayout(w);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(area);
+    if (focus) focus->setFocus(Qt::OtherFocusReason);
+}
+
+// Within the room, shrunk as far as the layout lets it; what cannot shrink scrolls.
+void fitSize(QWidget* w, const QRect& available, bool mayScroll) {
+    const QSize room = roomFor(w, available);
+    const QSize size = w->size();
+    if (size.width() <= room.width() && size.height() <= room.height()) return;
+    const QSize target = size.boundedTo(room);
+    QLayout* l = w->layout();
+    const QSize least = l ? l->totalMinimumSize() : size;
+    if (mayScroll && (least.width() > target.width() || least.height() > target.height())) scrollContents(w);
+    w->setMinimumSize(0, 0);  // a fixed size is given up rather than the screen
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    w->resize(target);
+}
+
+void place(QWidget* w, const QRect& available, bool centre) {
+    const QSize frame = w->size() + decoration(w);
+    QPoint at = centre ? QPoint(available.x() + (available.width() - frame.width()) / 2,
+                                available.y() + (available.height() - frame.height()) / 2)
+                       : w->pos();
+    at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - frame.width())));
+    at.setY(std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() + 1 - frame.height())));
+    if (at != w->pos()) w->move(at);
+}
+
+// Plain dialogs (the printer's, the page's) centred when shown.
+class CentreWhenShown : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (e->type() == QEvent::Show && w) {
+            const QRect area = AvailableArea(w);
+            fitSize(w, area, false);
+            place(w, area, true);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+QRect AvailableArea(const QWidget* w) {
+    const QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    QScreen* s = owner && owner->isVisible() ? owner->screen() : w->screen();
+    if (!s) s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+void FitInto(QWidget* w, const QRect& available, bool centre) {
+    fitSize(w, available, !w->isVisible());
+    place(w, available, centre);
+}
+
+void CentreOnScreen(QWidget* w) {
+    if (!w) return;
+    if (auto* form = qobject_cast<TForm*>(w)) {
+        form->setProperty("kitCentred", true);
+        place(form, AvailableArea(form), true);
+        return;
+    }
+    if (!w->property("kitCentred").toBool()) {
+        w->setProperty("kitCentred", true);
+        w->installEventFilter(new CentreWhenShown(w));
+    }
+    place(w, AvailableArea(w), true);
+}
+
+// ---------------------------------------------------------------- the form
+
 TForm::TForm(QWidget* owner) : QDialog(owner) { detail::ensureFocusManager(); }
+
+void TForm::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        // Sized now, with its layout, so that it opens within the screen.
+        ensurePolished();
+        if (layout()) layout()->activate();
+        if (!testAttribute(Qt::WA_Resized)) adjustSize();
+        fitSize(this, AvailableArea(this), true);
+    }
+    QDialog::setVisible(visible);
+}
 
 TForm::~TForm() = default;
 
@@ -397,8 +536,10 @@ void TForm::keyPressEvent(QKeyEvent* e) {
 }
 
 void TForm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous()) fireEvent(this, QStringLiteral("OnShow"));
+    QDialog::showEvent(e);  // a dialog not placed by its form goes over its owner
+    if (e->spontaneous()) return;
+    place(this, AvailableArea(this), property("kitCentred").toBool());
+    fireEvent(this, QStringLiteral("OnShow"));
 }
 
 }  // namespace kit

@@ -108,6 +108,21 @@ bool isCancelControl(const QWidget* w);
 void setEnterMovesFocus(bool on);
 bool enterMovesFocus();
 
+// --- windows and the screen ---------------------------------------------------
+
+// The available area of the screen a window opens on (its owner's screen).
+QRect AvailableArea(const QWidget* w);
+// Brings a window within `available`: too large, it shrinks as far as its
+// layout allows, and a form whose contents cannot shrink that far scrolls
+// them; then its frame is moved inside, in the middle when `centre`. Forms
+// do it for themselves when they are shown.
+void FitInto(QWidget* w, const QRect& available, bool centre);
+// Places a window in the middle of the available area of its screen, not
+// over its owner: the main window is a bar at the top of the screen that a
+// window centred on it would cover. Kept when the window is fitted to the
+// screen at its show, whatever its final size.
+void CentreOnScreen(QWidget* w);
+
 // --- the form ------------------------------------------------------------------
 
 enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
@@ -150,6 +165,8 @@ public:
 
     void done(int r) override;
     void reject() override;
+    // Shown within the available area of its screen.
+    void setVisible(bool visible) override;
 
 protected:
     bool event(QEvent* e) override;

@@ -77,4 +77,30 @@ QDate ParseDate(const QString& text);
 QDate toQDate(const xbase::Date& d);
 xbase::Date toXDate(const QDate& d);
 
+// --- the pictures of the system's amounts and quantities, one name each
+// Prices of articles and movements (PREZZO_L, PREZZO_A, PREZZO).
+inline const QString PIC_PREZZO = QStringLiteral("@E 9,999,999,999.99999");
+// Amounts of movements and their total (IMPORTO).
+inline const QString PIC_IMPORTO = QStringLiteral("@E 9,999,999,999,999.99999");
+// The stock value of an article (VALORE).
+inline const QString PIC_VALORE = QStringLiteral("@E 99,999,999,999,999.99999");
+// Quantities of stock (QTA_DISP, QTA_PRENO, QTA_ASSEG).
+inline const QString PIC_QTA = QStringLiteral("@E 999,999,999.9");
+// An article's ordered quantity, minimum stock and minimum order (ORDINATO, SCORTA, MINORD).
+inline const QString PIC_QTA_SCORTA = QStringLiteral("@E 99,999.9");
+// The quantity to order, derived from them.
+inline const QString PIC_QTA_DA_ORDINARE = QStringLiteral("@E 999,999.9");
+// A movement's quantity and their total (QTA_SC).
+inline const QString PIC_QTA_MOVIMENTO = QStringLiteral("@E 9,999,999.9");
+// Hourly prices and costs of labour (PREZZO_MO, COSTO_MO, MO_RIF).
+inline const QString PIC_PREZZO_ORARIO = QStringLiteral("@E 999.99");
+// VAT rates (VALIVA1..VALIVA4), and a rate shown whole.
+inline const QString PIC_ALIQUOTA = QStringLiteral("@E 99.99");
+inline const QString PIC_ALIQUOTA_INTERA = QStringLiteral("@E 99");
+// Cost and tariff per kilometre (COSTO_KM, TARIFFA_KM).
+inline const QString PIC_TARIFFA_KM = QStringLiteral("@E 99.99");
+// The counters of the service record, and the shorter one of the DLI.
+inline const QString PIC_CONTATORE = QStringLiteral("@E 9999999999");
+inline const QString PIC_CONTATORE_DLI = QStringLiteral("@E 99999999");
+
 }  // namespace kit

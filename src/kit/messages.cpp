@@ -124,4 +124,8 @@ void DataErrorAlert(const QString& text, QWidget* parent) {
     ask(MsgKind::DataError, text, QString::fromLatin1(kDataErrorCaption), parent);
 }
 
+QString ArchivioInUsoText() { return QStringLiteral("Archivio in uso da altro Utente"); }
+
+void ArchivioInUso(QWidget* parent) { MSGALERT(ArchivioInUsoText(), {}, parent); }
+
 }  // namespace kit

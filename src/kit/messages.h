@@ -54,4 +54,8 @@ int TMessageBox(const QString& text, const QString& caption, const QStringList& 
 // The kit's data-error alert, captioned "Xailer: DataControls error".
 void DataErrorAlert(const QString& text, QWidget* parent = nullptr);
 
+// The system's word for a table another workstation holds, and its alert.
+QString ArchivioInUsoText();
+void ArchivioInUso(QWidget* parent = nullptr);
+
 }  // namespace kit

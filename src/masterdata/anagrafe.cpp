@@ -36,7 +36,6 @@ namespace {
 constexpr int kPageScheda = 0;
 constexpr int kPageDestinazioni = 1;
 
-const QString kInUso = QStringLiteral("Archivio in uso da altro Utente");
 
 void setLNUOVO(bool on) { kit::ProcessValues::set(QStringLiteral("LNUOVO"), on); }
 void setCTIPO(const QString& kind) { kit::ProcessValues::set(QStringLiteral("CTIPO"), kind); }
@@ -145,18 +144,11 @@ Anagrafe::Anagrafe(QWidget* owner) : kit::TForm(owner) {
     button(oBtnSalva, "oBtnSalva", QStringLiteral("Salva"));
     button(oBtnAnnulla, "oBtnAnnulla", QStringLiteral("Annulla"));
     oBtnAnnulla->setCancel(true);
-    oBtnStampa = new QToolButton(this);
+    oBtnStampa = new kit::TSplitButton(QStringLiteral("Stampa"), this);
     oBtnStampa->setObjectName(QStringLiteral("oBtnStampa"));
-    oBtnStampa->setText(QStringLiteral("Stampa"));
     oBtnStampa->setMinimumWidth(90);
-    oBtnStampa->setPopupMode(QToolButton::InstantPopup);
-    oBtnStampa->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto* menu = new QMenu(oBtnStampa);
-    oMenuElenco = menu->addAction(QStringLiteral("Elenco"));
-    oMenuElenco->setObjectName(QStringLiteral("oMenuElenco"));
-    oMenuScheda = menu->addAction(QStringLiteral("Scheda"));
-    oMenuScheda->setObjectName(QStringLiteral("oMenuScheda"));
-    oBtnStampa->setMenu(menu);
+    oMenuElenco = oBtnStampa->AddItem(QStringLiteral("Elenco"), QStringLiteral("oMenuElenco"));
+    oMenuScheda = oBtnStampa->AddItem(QStringLiteral("Scheda"), QStringLiteral("oMenuScheda"));
     buttons->addWidget(oBtnStampa);
     buttons->addStretch();
     main->addLayout(buttons);
@@ -478,6 +470,7 @@ bool Anagrafe::FormInitialize(QObject*) {
     // Without partners no destination belongs to anyone shown: codes start at 1.
     if (!oDbfAnagra->lOpen()) oDbfDeNe->SetScope(QVariant::fromValue(xbase::Decimal(0)));
     oBrowse->setDataSet(oDbfAnagra);
+    connect(oBrowse->browseModel(), &kit::TDbfBrowseModel::reloaded, this, [this] { AggiornaPulsantiLista(); });
     CaricaScelte();
     setLNUOVO(false);
     ScegliTipo(TipoAnagrafica::Clienti);
@@ -543,8 +536,7 @@ void Anagrafe::StatoVisualizza() {
     oRadioTipo->setEnabled(true);
     // A new partner needs the service record for its code.
     oBtnNuovo->setEnabled(open && oDbfServizio->lOpen());
-    oBtnElimina->setEnabled(open);
-    oBtnModifica->setEnabled(open);
+    AggiornaPulsantiLista();
     oBtnStampa->setEnabled(open);
     oChkFiltri->setEnabled(true);
     for (QGroupBox* g : {oGrpScheda, oGrpDestinazioni, oGrpParametri, oGrpBanca, oGrpFornitore, oGrpProfessionista})
@@ -553,6 +545,13 @@ void Anagrafe::StatoVisualizza() {
     oTabAnagrafe->setCurrentIndex(kPageScheda);
     oBtnSalva->setEnabled(false);
     oBtnAnnulla->setEnabled(false);
+}
+
+void Anagrafe::AggiornaPulsantiLista() {
+    // Nothing to delete or edit in an empty list (of this kind, through the filter bar).
+    const bool any = !editing_ && oDbfAnagra->lOpen() && oBrowse->RowCount() > 0;
+    oBtnElimina->setEnabled(any);
+    oBtnModifica->setEnabled(any);
 }
 
 void Anagrafe::StatoModifica() {
@@ -618,6 +617,8 @@ void Anagrafe::BtnNuovoClick(QObject*) {
     if (!oDbfAnagra->AddNew()) return;
     setLNUOVO(true);
     oDbfAnagra->Put(QStringLiteral("CODICE_AN"), QVariant::fromValue(proposed));
+    // Active unless the operator says otherwise: an inactive partner is offered by no quote or document.
+    oDbfAnagra->Put(QStringLiteral("ATTIVA"), true);
     StatoModifica();
     oTabAnagrafe->setCurrentIndex(kPageScheda);
     // Destinations can be added once the partner exists.
@@ -671,7 +672,7 @@ void Anagrafe::BtnEliminaClick(QObject*) {
     if (editing_ || !oDbfAnagra->lOpen() || oDbfAnagra->Eof()) return;
     if (!kit::MSGYESNO(QStringLiteral("Vuoi cancellare l'anagrafica selezionata?"), {}, this)) return;
     if (!oDbfDeNe->lOpen()) {
-        kit::MSGALERT(kInUso, {}, this);
+        kit::ArchivioInUso(this);
         return;
     }
     EliminaAnagrafica(oDbfAnagra, oDbfDeNe);
@@ -786,9 +787,8 @@ void Anagrafe::MenuElencoClick(QObject*) {
     oBtnModifica->setEnabled(false);
     stampa(QStringLiteral("Anagrafe1"), QStringLiteral("Anagrafe"));
     oBtnNuovo->setEnabled(oDbfServizio->lOpen());
-    oBtnElimina->setEnabled(true);
-    oBtnModifica->setEnabled(true);
     oDbfAnagra->GoTop();
+    AggiornaPulsantiLista();
 }
 
 void Anagrafe::MenuSchedaClick(QObject*) {

@@ -19,10 +19,10 @@ class QGroupBox;
 class QLabel;
 class QRadioButton;
 class QTabWidget;
-class QToolButton;
 
 namespace kit {
 class TButton;
+class TSplitButton;
 class TCheckBox;
 class TComboBox;
 class TDBBrowse;
@@ -161,7 +161,7 @@ public:
     kit::TButton* oBtnModifica;
     kit::TButton* oBtnSalva;
     kit::TButton* oBtnAnnulla;
-    QToolButton* oBtnStampa;
+    kit::TSplitButton* oBtnStampa;
     QAction* oMenuElenco;
     QAction* oMenuScheda;
 
@@ -174,6 +174,8 @@ private:
     kit::TEdit* field(const QString& name, const QString& dbField, const QString& picture = {});
     void StatoVisualizza();
     void StatoModifica();
+    // "Elimina" and "Modifica" only over a list with partners in it.
+    void AggiornaPulsantiLista();
     void AggiornaSalva();
     void AggiornaPulsantiDest();
     void MostraNuovaDest(bool on);

@@ -334,6 +334,8 @@ void RagioneSociale::BtnModificaClick(QObject*) {
         w->setEnabled(true);
     oBtnModifica->setEnabled(false);
     oBtnSalva->setEnabled(true);
+    oTabRagione->setCurrentIndex(0);
+    oGetDitta->setFocus(Qt::OtherFocusReason);
 }
 
 bool RagioneSociale::NelRecordEsistente() {

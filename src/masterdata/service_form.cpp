@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "kit/controls.h"
+#include "kit/format.h"
 #include "kit/dataset.h"
 #include "kit/messages.h"
 
@@ -125,40 +126,39 @@ ArchivioServizio::ArchivioServizio(QWidget* owner) : kit::TForm(owner) {
         auto* l = new QLabel(text, g);
         grid->addWidget(l, grid->rowCount(), 0, 1, 3, Qt::AlignLeft);
     };
-    const QString n10 = QStringLiteral("@E 9999999999");
 
     QGridLayout* grid = nullptr;
     oGrpDdt = group(QStringLiteral("Parametri Documenti di Trasporto"), grid);
-    oEdtNDdt = row(oGrpDdt, grid, QStringLiteral("Prossimo n. DDT : "), number(kNDdt, n10), 10);
+    oEdtNDdt = row(oGrpDdt, grid, QStringLiteral("Prossimo n. DDT : "), number(kNDdt, kit::PIC_CONTATORE), 10);
     oEdtDataDdt = row(oGrpDdt, grid, QStringLiteral("Data prossimo DDT :"), date(QStringLiteral("DATA_DDT")), 10);
     note(oGrpDdt, grid, QStringLiteral("Formato : anno000001 (es.: 2010000001)"));
 
     oGrpDli = group(QStringLiteral("Parametri Documenti Lavorazioni Interne"), grid);
-    oEdtNDli = row(oGrpDli, grid, QStringLiteral("Prossimo n. DLI :"), number(kNDli, QStringLiteral("@E 99999999")), 8);
+    oEdtNDli = row(oGrpDli, grid, QStringLiteral("Prossimo n. DLI :"), number(kNDli, kit::PIC_CONTATORE_DLI), 8);
     oEdtDataDli = row(oGrpDli, grid, QStringLiteral("Data prossimo DLI :"), date(QStringLiteral("DATA_DLI")), 10);
     note(oGrpDli, grid, QStringLiteral("Formato : anno0001 (es.: 20100001)"));
 
     oGrpFatt = group(QStringLiteral("Parametri Fatture"), grid);
-    oEdtNFatt = row(oGrpFatt, grid, QStringLiteral("Prossimo n. Fattura :"), number(QStringLiteral("P_N_FATT"), n10), 10);
+    oEdtNFatt = row(oGrpFatt, grid, QStringLiteral("Prossimo n. Fattura :"), number(QStringLiteral("P_N_FATT"), kit::PIC_CONTATORE), 10);
     oEdtDataFatt = row(oGrpFatt, grid, QStringLiteral("Data prossina Fattura :"), date(QStringLiteral("DATA_FATT")), 10);
 
     oGrpNc = group(QStringLiteral("Parametri Note di Credito"), grid);
-    oEdtNNc = row(oGrpNc, grid, QStringLiteral("Prossimo n. Nota Cred. :"), number(QStringLiteral("P_N_NC"), n10), 10);
+    oEdtNNc = row(oGrpNc, grid, QStringLiteral("Prossimo n. Nota Cred. :"), number(QStringLiteral("P_N_NC"), kit::PIC_CONTATORE), 10);
     oEdtDataNc = row(oGrpNc, grid, QStringLiteral("Data prossina Nota Cred. :"), date(QStringLiteral("DATA_NC")), 10);
 
     oGrpContat = group(QStringLiteral("Contatori numerazione automatica"), grid);
-    oEdtCons = row(oGrpContat, grid, QStringLiteral("Prossimo ID Consumo :"), number(QStringLiteral("P_CONS"), n10), 10);
-    oEdtRichi = row(oGrpContat, grid, QStringLiteral("Prossimo n. richiesta :"), number(QStringLiteral("P_RICHI"), n10), 10);
+    oEdtCons = row(oGrpContat, grid, QStringLiteral("Prossimo ID Consumo :"), number(QStringLiteral("P_CONS"), kit::PIC_CONTATORE), 10);
+    oEdtRichi = row(oGrpContat, grid, QStringLiteral("Prossimo n. richiesta :"), number(QStringLiteral("P_RICHI"), kit::PIC_CONTATORE), 10);
     oEdtAnagra = row(oGrpContat, grid, QStringLiteral("Prossimo n. anagrafe  :"),
                      number(QStringLiteral("P_ANAGRA"), QStringLiteral("9999999999")), 10);
-    oEdtOrdine = row(oGrpContat, grid, QStringLiteral("Prossimo n. ordine :"), number(QStringLiteral("P_ORDINE"), n10), 10);
-    oEdtPrev = row(oGrpContat, grid, QStringLiteral("Prossimo n. prevent. :"), number(QStringLiteral("P_PREV"), n10), 10);
-    oEdtComm = row(oGrpContat, grid, QStringLiteral("Prossimo n. commessa :"), number(QStringLiteral("P_COMM"), n10), 10);
+    oEdtOrdine = row(oGrpContat, grid, QStringLiteral("Prossimo n. ordine :"), number(QStringLiteral("P_ORDINE"), kit::PIC_CONTATORE), 10);
+    oEdtPrev = row(oGrpContat, grid, QStringLiteral("Prossimo n. prevent. :"), number(QStringLiteral("P_PREV"), kit::PIC_CONTATORE), 10);
+    oEdtComm = row(oGrpContat, grid, QStringLiteral("Prossimo n. commessa :"), number(QStringLiteral("P_COMM"), kit::PIC_CONTATORE), 10);
 
     oGrpKm = group(QStringLiteral("Rimborso chilometrico"), grid);
-    oEdtCostoKm = row(oGrpKm, grid, QStringLiteral("Costo/Km. :"), number(QStringLiteral("COSTO_KM"), QStringLiteral("@E 99.99")), 5);
+    oEdtCostoKm = row(oGrpKm, grid, QStringLiteral("Costo/Km. :"), number(QStringLiteral("COSTO_KM"), kit::PIC_TARIFFA_KM), 5);
     oEdtTariffaKm =
-        row(oGrpKm, grid, QStringLiteral("Tariffa/Km. :"), number(QStringLiteral("TARIFFA_KM"), QStringLiteral("@E 99.99")), 5);
+        row(oGrpKm, grid, QStringLiteral("Tariffa/Km. :"), number(QStringLiteral("TARIFFA_KM"), kit::PIC_TARIFFA_KM), 5);
 
     auto* buttons = new QHBoxLayout;
     auto button = [&](const QString& text, const QString& name) {
@@ -198,11 +198,8 @@ void ArchivioServizio::DbfServizioCreate(kit::TDbfDataSet* ds) {
 }
 
 bool ArchivioServizio::FormInitialize(QObject*) {
-    // Centred on the screen: the owner is a thin bar that it would cover.
-    if (QScreen* s = parentWidget() ? parentWidget()->screen() : screen()) {
-        adjustSize();
-        move(s->availableGeometry().center() - rect().center());
-    }
+    adjustSize();
+    kit::CentreOnScreen(this);  // the owner is a thin bar that it would cover
     setEditing(false);
     oBtnEsci->setFocus();
     return true;

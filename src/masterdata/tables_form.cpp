@@ -27,7 +27,6 @@ namespace {
 
 const QString kFoto = QStringLiteral("FOTO");
 const QString kMoRif = QStringLiteral("MO_RIF");
-const QString kPrezzo = QStringLiteral("@E 999.99");
 const QString kInModifica = QStringLiteral("background-color: #FFFFE0;");
 
 kit::TButton* button(const QString& text, QWidget* parent, const QString& name) {
@@ -250,9 +249,9 @@ QWidget* Tabelle::labourPage() {
     kit::TDBBrowse* g = oListaMO.oBrowse;
     g->AddColumn(QStringLiteral("Codice"), QStringLiteral("CODICE_MO"), {}, 70);
     g->AddColumn(QStringLiteral("Descrizione mano d'opera"), QStringLiteral("DESCRI_MO"), {}, 200);
-    g->AddColumn(QStringLiteral("Prezzo"), QStringLiteral("PREZZO_MO"), kPrezzo, 60);
+    g->AddColumn(QStringLiteral("Prezzo"), QStringLiteral("PREZZO_MO"), kit::PIC_PREZZO_ORARIO, 60);
     g->AddColumn(QStringLiteral("Descrizione estesa"), QStringLiteral("DESCRI_EST"), {}, 140);
-    g->AddColumn(QStringLiteral("Costo"), QStringLiteral("COSTO_MO"), kPrezzo, 60);
+    g->AddColumn(QStringLiteral("Costo"), QStringLiteral("COSTO_MO"), kit::PIC_PREZZO_ORARIO, 60);
 
     auto* h = static_cast<QHBoxLayout*>(page->layout());
     auto* side = new QVBoxLayout;
@@ -261,7 +260,7 @@ QWidget* Tabelle::labourPage() {
     side->addSpacing(12);
     auto* label = new QLabel(QStringLiteral("Prezzo orario di riferimento  \u20AC."), page);
     side->addWidget(label);
-    oEdtMoRif = new kit::TDBMaskEdit(page, oDbfServizio, kMoRif, kPrezzo);
+    oEdtMoRif = new kit::TDBMaskEdit(page, oDbfServizio, kMoRif, kit::PIC_PREZZO_ORARIO);
     oEdtMoRif->setObjectName(QStringLiteral("oEdtMoRif"));
     oEdtMoRif->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     oEdtMoRif->setFixedWidth(90);
@@ -316,7 +315,7 @@ QWidget* Tabelle::vatPage() {
         oEdtCodIva[k]->setAlwaysReadOnly(true);  // installation data: shown, never changed
         oEdtCodIva[k]->setFocusPolicy(Qt::NoFocus);
         oEdtCodIva[k]->setFixedWidth(110);
-        oEdtValIva[k] = new kit::TDBMaskEdit(oGrpIva, oDbfIva, QStringLiteral("VALIVA") + n, QStringLiteral("@E 99.99"));
+        oEdtValIva[k] = new kit::TDBMaskEdit(oGrpIva, oDbfIva, QStringLiteral("VALIVA") + n, kit::PIC_ALIQUOTA);
         oEdtValIva[k]->setObjectName(QStringLiteral("oEdtValIva") + n);
         oEdtValIva[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         oEdtValIva[k]->setFixedWidth(70);
@@ -343,9 +342,7 @@ QWidget* Tabelle::vatPage() {
 // ---------------------------------------------------------------- the form
 
 bool Tabelle::FormInitialize(QObject*) {
-    // Centred on the screen: the owner is a thin bar that it would cover.
-    if (QScreen* s = parentWidget() ? parentWidget()->screen() : screen())
-        move(s->availableGeometry().center() - rect().center());
+    kit::CentreOnScreen(this);  // the owner is a thin bar that it would cover
     setVatEditing(false);
     oTabControl1->setCurrentIndex(pAspetto);
     previousPage_ = pAspetto;
@@ -607,7 +604,7 @@ void Tabelle::BtnForzaIvaClick(QObject*) {
     }
     ForzaturaIva forzatura;
     if (!forzatura.open()) {
-        kit::MSGALERT(QStringLiteral("Archivio in uso da altro Utente"), {}, this);
+        kit::ArchivioInUso(this);
         return;
     }
     const uint32_t n = forzatura.count();
@@ -625,7 +622,7 @@ void Tabelle::BtnForzaIvaClick(QObject*) {
             kit::MSGINFO(QStringLiteral("Forzatura effettuata con successo"), {}, this);
             break;
         case ForzaturaIva::Esito::ArchivioInUso:
-            kit::MSGALERT(QStringLiteral("Archivio in uso da altro Utente"), {}, this);
+            kit::ArchivioInUso(this);
             break;
         case ForzaturaIva::Esito::CodiceTroppoLungo:
             kit::MSGALERT(QStringLiteral("Il codice IVA %1 non entra nel campo IVA degli articoli:\n"

@@ -117,9 +117,8 @@ About::~About() = default;
 
 bool About::FormInitialize(QObject*) {
     // The title as it stands now: the rich-text editor may have changed it.
-    oLabel1->setText(QGuiApplication::applicationDisplayName() + QStringLiteral(" - Ver.") + fileVersion());
-    if (QScreen* s = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    oLabel1->setText(QGuiApplication::applicationName() + QStringLiteral(" - Ver.") + fileVersion());
+    kit::CentreOnScreen(this);
     oTimer1->start();
     oTimer2->start();
     return true;

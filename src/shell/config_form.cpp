@@ -164,9 +164,7 @@ QWidget* PosizioneArchivi::stylePage() {
 // --- events ----------------------------------------------------------------------
 
 bool PosizioneArchivi::FormInitialize(QObject*) {
-    // Centred on the screen: the owner is a thin bar that it would cover.
-    if (QScreen* s = parentWidget() ? parentWidget()->screen() : screen())
-        move(s->availableGeometry().center() - rect().center());
+    kit::CentreOnScreen(this);  // the owner is a thin bar that it would cover
     oTabControl1->setCurrentIndex(0);
     const kit::TIni ini = kit::VelmarisIni();
     for (size_t i = 0; i < boxes_.size(); ++i) {

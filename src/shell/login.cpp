@@ -59,8 +59,7 @@ Login::Login(MenuHost& host, QWidget* owner) : kit::TForm(owner), host_(host) {
     setWindowTitle(QStringLiteral("Login operatore"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(335, 182);
-    if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    kit::CentreOnScreen(this);
     // The background bitmap "Login" is the picture the outline is cut from.
     if (QPixmap picture(kit::ResolvePath(kPicture)); !picture.isNull()) {
         QPalette p = palette();
@@ -145,11 +144,11 @@ bool Login::FormInitialize(QObject*) {
 
 bool Login::seekOperator(const QString& name) {
     if (!oDbfOperat->lOpen() || name.isEmpty()) return false;
-    const int width = fieldWidth(oDbfOperat, QStringLiteral("NICKNAME"));
-    if (name.size() > width) return false;
-    oDbfOperat->SetOrder(QStringLiteral("NICKNAME"));
     // The whole padded field, so that a shorter text is nobody's name.
-    if (!oDbfOperat->Seek(name.leftJustified(width, QLatin1Char(' ')))) return false;
+    const QString key = kit::FieldKey(oDbfOperat, QStringLiteral("NICKNAME"), name);
+    if (key.isEmpty()) return false;
+    oDbfOperat->SetOrder(QStringLiteral("NICKNAME"));
+    if (!oDbfOperat->Seek(key)) return false;
     return oDbfOperat->Text(QStringLiteral("NICKNAME")) == name;
 }
 
@@ -231,11 +230,11 @@ void Login::blankPasswordCopies() {
     const QString nick = QStringLiteral("NICKOPER");
     if (!oDbfOperAbil->lOpen() || oDbfOperAbil->FieldIndex(field) < 0 || oDbfOperAbil->FieldIndex(nick) < 0) return;
     const QString name = kit::TrimRight(name_);
-    const int width = oDbfOperAbil->table()->structure()[oDbfOperAbil->FieldIndex(nick)].width;
-    if (name.isEmpty() || name.size() > width) return;
+    const QString key = kit::FieldKey(oDbfOperAbil, nick, name);
+    if (name.isEmpty() || key.isEmpty()) return;
     const kit::DataSetSnapshot saved = oDbfOperAbil->SaveState();
     oDbfOperAbil->SetOrder(nick);
-    if (oDbfOperAbil->Seek(name.leftJustified(width, QLatin1Char(' ')))) {
+    if (oDbfOperAbil->Seek(key)) {
         for (; !oDbfOperAbil->Eof() && kit::TrimRight(oDbfOperAbil->Text(nick)) == name; oDbfOperAbil->Skip()) {
             const QString copy = kit::TrimRight(oDbfOperAbil->Text(field));
             if (copy.isEmpty() || isPasswordHash(copy) || !oDbfOperAbil->Lock()) continue;

@@ -70,8 +70,9 @@ int main(int argc, char** argv) {
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtItalian);
 
+    // The application title. Not set as Qt's display name: Qt would append it
+    // to every window and message box caption, which are the forms' own.
     QApplication::setApplicationName(QStringLiteral("Velmaris 2011"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmaris 2011"));
     kit::setEnterMovesFocus(true);
 
     shell::TForm1 oForm1;

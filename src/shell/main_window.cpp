@@ -327,25 +327,6 @@ void TForm1::Menu1Item1Click(QObject*) {
         QDesktopServices::openUrl(url);
 }
 
-namespace {
-
-// The owner is a thin bar at the top of the screen; a dialog centred on it
-// would cover it. Placed when shown, once the dialog has its own size.
-class CentreOnScreen : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* o, QEvent* e) override {
-        auto* w = qobject_cast<QWidget*>(o);
-        if (e->type() == QEvent::Show && w)
-            if (QScreen* s = w->screen()) w->move(s->availableGeometry().center() - w->rect().center());
-        return false;
-    }
-};
-
-void centreOnScreen(QWidget* dialog) { dialog->installEventFilter(new CentreOnScreen(dialog)); }
-
-}  // namespace
-
 void TForm1::MenuPrintClick(QObject*) {
     // The dialog starts from the printer every print uses, and what it sets
     // is kept for every later print of the run.
@@ -361,7 +342,7 @@ void TForm1::MenuPrintClick(QObject*) {
     if (g_printRun) {
         result = g_printRun(oPrintDlg1);
     } else {
-        centreOnScreen(&oPrintDlg1);
+        kit::CentreOnScreen(&oPrintDlg1);
         result = oPrintDlg1.exec();
     }
     if (result == QDialog::Accepted) report::takePrinterChoice(*printer_);
@@ -375,7 +356,7 @@ void TForm1::MenuPagClick(QObject*) {
     if (g_pageRun) {
         result = g_pageRun(oPageSetupDlg1);
     } else {
-        centreOnScreen(&oPageSetupDlg1);
+        kit::CentreOnScreen(&oPageSetupDlg1);
         result = oPageSetupDlg1.exec();
     }
     if (result == QDialog::Accepted) report::takePageChoice(printer_->pageLayout());

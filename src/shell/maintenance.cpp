@@ -408,7 +408,6 @@ const char* const kClearList[] = {
     "Commesse\\TabSchema", "Commesse\\ElenNorme", "Dati\\NormeDef",
 };
 
-const QString kInUse = QStringLiteral("Archivio in uso da altro Utente");
 const QString kMissing = QStringLiteral("Archivio mancante");
 
 struct Opened {
@@ -429,7 +428,7 @@ Opened openExclusive(const QString& root, const char* name) {
         o.table = xbase::Table::open(QFile::encodeName(path).toStdString(), xbase::OpenOptions{false, false});
     } catch (const xbase::Error& e) {
         o.outcome.status = e.code() == xbase::ErrorCode::Busy ? TableOutcome::Busy : TableOutcome::Failed;
-        o.outcome.error = o.outcome.status == TableOutcome::Busy ? kInUse : QString::fromLocal8Bit(e.what());
+        o.outcome.error = o.outcome.status == TableOutcome::Busy ? kit::ArchivioInUsoText() : QString::fromLocal8Bit(e.what());
     }
     return o;
 }
@@ -509,10 +508,6 @@ MaintenanceResult ClearTables(const QString& root, std::span<const char* const> 
 // --- the forms ------------------------------------------------------------------------------
 
 namespace {
-
-void centre(QWidget* w) {
-    if (QScreen* s = w->screen()) w->move(s->availableGeometry().center() - w->rect().center());
-}
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& at) {
     auto* l = new QLabel(text, parent);
@@ -603,7 +598,7 @@ Backup::Backup(QWidget* owner) : kit::TForm(owner) {
 Backup::~Backup() = default;
 
 bool Backup::FormInitialize(QObject*) {
-    centre(this);
+    kit::CentreOnScreen(this);
     nFiles_ = static_cast<int>(ListFiles(kit::CPATH()).files.size());
     oLabel2->setText(QString::number(nFiles_) + QStringLiteral(" Files da trattare"));
     return true;
@@ -667,6 +662,7 @@ Compatta::Compatta(QWidget* owner) : kit::TForm(owner) {
     setWindowTitle(QStringLiteral("Compatta archivi"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setFixedSize(397, 170);
+    kit::CentreOnScreen(this);
 
     oLabel1 = label(this, "oLabel1", QStringLiteral("Sto compattando archivio :"), QRect(16, 24, 365, 18));
     oLabel2 = tableLabel(this, QRect(16, 48, 365, 26));
@@ -677,11 +673,6 @@ Compatta::Compatta(QWidget* owner) : kit::TForm(owner) {
 }
 
 Compatta::~Compatta() = default;
-
-void Compatta::showEvent(QShowEvent* e) {
-    centre(this);
-    kit::TForm::showEvent(e);
-}
 
 void Compatta::FormShow(QObject*) {
     // The work starts once the form is on the screen.
@@ -710,6 +701,7 @@ CancellaArchivi::CancellaArchivi(QWidget* owner) : kit::TForm(owner) {
     setWindowTitle(QStringLiteral("Cancellazione archivi"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setFixedSize(397, 170);
+    kit::CentreOnScreen(this);
 
     oLabel3 = label(this, "oLabel3", QStringLiteral("Password:"), QRect(16, 18, 70, 22));
     oEdit1 = new kit::TEdit(this);
@@ -729,11 +721,6 @@ CancellaArchivi::CancellaArchivi(QWidget* owner) : kit::TForm(owner) {
 }
 
 CancellaArchivi::~CancellaArchivi() = default;
-
-void CancellaArchivi::showEvent(QShowEvent* e) {
-    centre(this);
-    kit::TForm::showEvent(e);
-}
 
 void CancellaArchivi::FormShow(QObject*) {
     if (step_ != Step::Start) return;

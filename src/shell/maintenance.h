@@ -155,9 +155,6 @@ public:
     QLabel* oLabel2;  // the table being packed
     QProgressBar* oProgressBar1;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     bool started_ = false;
 };
@@ -178,9 +175,6 @@ public:
     QLabel* oLabel1;
     QLabel* oLabel2;  // the table being emptied
     QProgressBar* oProgressBar1;
-
-protected:
-    void showEvent(QShowEvent* e) override;
 
 private:
     void clear();

@@ -29,21 +29,11 @@ const QString kNickname = QStringLiteral("NICKNAME");
 const QString kPassword = QStringLiteral("PASSWORD");
 const QString kNickoper = QStringLiteral("NICKOPER");
 const QString kPassoper = QStringLiteral("PASSOPER");
-const QString kInUse = QStringLiteral("Archivio in uso da altro Utente");
 const QString kRightsCaption = QStringLiteral("Abilitazioni operatore - ");
 
 constexpr QSize kGateSize(265, 70);
 constexpr QSize kFullSize(1085, 700);
 
-int fieldWidth(const kit::TDbfDataSet* ds, const QString& field) {
-    const int i = ds->FieldIndex(field);
-    return i < 0 ? 0 : ds->table()->structure()[i].width;
-}
-
-// A key of the whole field: a shorter text would be a prefix of other names.
-QString wholeKey(const kit::TDbfDataSet* ds, const QString& field, const QString& text) {
-    return text.leftJustified(fieldWidth(ds, field), QLatin1Char(' '));
-}
 
 // The stored value, not the edit buffer.
 QString storedText(const kit::TDbfDataSet* ds, const QString& field) {
@@ -70,11 +60,13 @@ QIcon picture(const QString& menuName, QStyle::StandardPixmap fallback, const QS
 
 bool OperatorNameTaken(kit::TDbfDataSet* operat, const QString& name, uint32_t except) {
     if (!operat || !operat->lOpen() || operat->FieldIndex(kNickname) < 0) return false;
-    if (name.size() > fieldWidth(operat, kNickname)) return false;
+    // The whole field: a shorter text would be a prefix of other names.
+    const QString key = kit::FieldKey(operat, kNickname, name);
+    if (key.isEmpty()) return false;
     const kit::DataSetSnapshot saved = operat->SaveState();
     operat->SetOrder(kNickname);
     bool taken = false;
-    if (operat->Seek(wholeKey(operat, kNickname, name))) {
+    if (operat->Seek(key)) {
         for (; !operat->Eof() && storedText(operat, kNickname) == name; operat->Skip(1)) {
             if (operat->RecNo() != except) {
                 taken = true;
@@ -88,9 +80,10 @@ bool OperatorNameTaken(kit::TDbfDataSet* operat, const QString& name, uint32_t e
 
 std::vector<uint32_t> RightsRecords(kit::TDbfDataSet* operAbil, const QString& name) {
     std::vector<uint32_t> out;
-    if (!operAbil || !operAbil->lOpen()) return out;
+    const QString key = kit::FieldKey(operAbil, kNickoper, name);
+    if (!operAbil || !operAbil->lOpen() || key.isEmpty()) return out;
     operAbil->SetOrder(kNickoper);
-    operAbil->SetScope(wholeKey(operAbil, kNickoper, name));
+    operAbil->SetScope(key);
     for (operAbil->GoTop(); !operAbil->Eof(); operAbil->Skip(1)) out.push_back(operAbil->RecNo());
     return out;
 }
@@ -160,6 +153,8 @@ bool DeleteRights(kit::TDbfDataSet* operAbil, const QString& name) {
 Operatori::Operatori(QWidget* owner) : kit::TForm(owner) {
     setObjectName(QStringLiteral("Operatori"));
     setWindowTitle(QStringLiteral("Gestione operatori"));
+    // The main window is a bar at the top of the screen: centred on the screen.
+    kit::CentreOnScreen(this);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
     auto* layout = new QVBoxLayout(this);
@@ -351,17 +346,6 @@ void Operatori::DbfNuovoOperCreate(kit::TDbfDataSet* ds) {
     ds->lShared = true;
 }
 
-void Operatori::showEvent(QShowEvent* e) {
-    kit::TForm::showEvent(e);
-    centre();
-}
-
-void Operatori::centre() {
-    // The main window is a bar at the top of the screen: centre on the screen.
-    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
-}
-
 bool Operatori::FormInitialize(QObject*) {
     oGroupBox1->hide();
     oGroupBox2->hide();
@@ -406,11 +390,9 @@ void Operatori::openGate() {
     panel_->setFixedSize(kFullSize);
     setMinimumSize(0, 0);
     setMaximumSize(kFullSize);
-    QSize size = kFullSize;
-    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(s->availableGeometry().size() - QSize(16, 40));
-    resize(size);
-    centre();
+    resize(kFullSize);
+    // Scroll bars where the screen is smaller.
+    kit::FitInto(this, kit::AvailableArea(this), true);
 
     oGroupBox1->show();
     oGroupBox2->show();
@@ -435,7 +417,9 @@ void Operatori::scopeRights() {
     const QString name = currentName();
     if (oDbfOperAbil->lOpen()) {
         oDbfOperAbil->SetOrder(kNickoper);
-        oDbfOperAbil->SetScope(wholeKey(oDbfOperAbil, kNickoper, name));
+        // A name too long for the field is nobody's: its unpadded text matches no record.
+        const QString key = kit::FieldKey(oDbfOperAbil, kNickoper, name);
+        oDbfOperAbil->SetScope(key.isEmpty() ? name : key);
         oDbfOperAbil->GoTop();
     }
     oGroupBox1->setTitle(kRightsCaption + name);
@@ -518,7 +502,7 @@ void Operatori::BtnSalvaClick(QObject*) {
     }
     // Without its rights table the operator could only be stored with every right.
     if (!oDbfOperAbil->lOpen()) {
-        kit::MSGALERT(kInUse, {}, this);
+        kit::ArchivioInUso(this);
         return;
     }
     const std::vector<uint32_t> own = adding ? std::vector<uint32_t>{} : RightsRecords(oDbfOperAbil, oldName_);
@@ -623,6 +607,8 @@ void Operatori::setRightsEditing(bool on) {
     oAnnulla->setEnabled(on);
     // One record at a time: no moving away from an edit in progress.
     for (kit::TButton* b : {oIndietro, oAvanti, oUltimo, oPrimo, oBtnEsci}) b->setEnabled(!on);
+    // The rights look as changeable as they are: only after "Modifica".
+    for (kit::TDBCheckBox* c : aDBCheckMenu) c->setEnabled(on);
 }
 
 void Operatori::Checkbox1Change(QObject*) { setNameEditsEnabled(oCheckbox1->isChecked()); }

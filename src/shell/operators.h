@@ -151,12 +151,8 @@ public:
     kit::TDbfDataSet* oDbfOperAbil;
     kit::TDbfDataSet* oDbfNuovoOper;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     void openGate();
-    void centre();
     QString currentName() const;
     void scopeRights();
     void setListButtons(bool on);

@@ -118,6 +118,8 @@ public:
 GestioneReports::GestioneReports(MenuHost* host, QWidget* owner) : kit::TForm(owner), host_(host) {
     setObjectName(QStringLiteral("GestioneReports"));
     setWindowTitle(QStringLiteral("Gestione reports"));
+    // The main window is a bar at the top of the screen: centred on the screen.
+    kit::CentreOnScreen(this);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setFixedSize(986, 676);
 
@@ -218,12 +220,6 @@ GestioneReports::GestioneReports(MenuHost* host, QWidget* owner) : kit::TForm(ow
 }
 
 GestioneReports::~GestioneReports() = default;
-
-void GestioneReports::showEvent(QShowEvent* e) {
-    kit::TForm::showEvent(e);
-    // The main window is a bar at the top of the screen: centre on the screen.
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-}
 
 bool GestioneReports::FormInitialize(QObject*) {
     QDir dir(kit::ResolvePath(QStringLiteral("Report")));

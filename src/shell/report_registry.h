@@ -68,9 +68,6 @@ public:
     QPlainTextEdit* oMemoStruttura;
     kit::TDbfDataSet* oDbfReports;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     void loadTemplate();  // the current row's
     void showCurrent();

@@ -70,12 +70,12 @@ void ABILITAZIONI(MenuHost& host, kit::TDbfDataSet* operAbil, const QString& ope
     }
     const QString name = TrimRight(operatorName);
     if (name.isEmpty()) return;
-    const int width = operAbil->table()->structure()[field].width;
-    if (name.size() > width) return;
+    // The whole padded field: an exact key, not a prefix.
+    const QString key = kit::FieldKey(operAbil, QStringLiteral("NICKOPER"), name);
+    if (key.isEmpty()) return;
 
     operAbil->SetOrder(QStringLiteral("NICKOPER"));
-    // The whole padded field: an exact key, not a prefix.
-    if (!operAbil->Seek(name.leftJustified(width, QLatin1Char(' ')))) return;
+    if (!operAbil->Seek(key)) return;
     for (int group = 1; group <= kGroups; ++group) {
         const bool own = !operAbil->Eof() && operAbil->Text(QStringLiteral("NICKOPER")) == name;
         setGroup(host, group, [&](int flag) {

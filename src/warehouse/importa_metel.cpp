@@ -70,6 +70,8 @@ const Column kColumns[] = {
 ImportaMetel::ImportaMetel(QWidget* owner) : kit::TForm(owner) {
     setObjectName(QStringLiteral("ImportaMetel"));
     setWindowTitle(QStringLiteral("Importa Listini Metel"));
+    // The main window is a bar at the top of the screen: centred on the screen.
+    kit::CentreOnScreen(this);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setFixedSize(1010, 724);
 
@@ -206,12 +208,6 @@ ImportaMetel::ImportaMetel(QWidget* owner) : kit::TForm(owner) {
 
 // The controls go before the QObject does: no state check may reach them then.
 ImportaMetel::~ImportaMetel() { disconnect(focusLink_); }
-
-void ImportaMetel::showEvent(QShowEvent* e) {
-    kit::TForm::showEvent(e);
-    // The main window is a bar at the top of the screen: centre on the screen.
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-}
 
 // ---------------------------------------------------------------- tables
 

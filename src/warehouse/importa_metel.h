@@ -89,9 +89,6 @@ public:
     kit::TDbfDataSet* oDbfMagazzi;
     kit::TDbfDataSet* oDbfAnagra;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     void showCounts();
     void showSelected();

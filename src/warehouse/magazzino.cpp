@@ -34,20 +34,10 @@ namespace warehouse {
 
 namespace {
 
-const QString kQty = QStringLiteral("@E 999,999,999.9");
-const QString kQtySmall = QStringLiteral("@E 99,999.9");
-const QString kPrice = QStringLiteral("@E 9,999,999,999.99999");
 const QStringList kUnits{QStringLiteral("kg"), QStringLiteral("hg"), QStringLiteral("gr"), QStringLiteral("Lt"),
                          QStringLiteral("mt"), QStringLiteral("dm"), QStringLiteral("nu"), QStringLiteral("pz")};
 
 QVariant num(const xbase::Decimal& d) { return QVariant::fromValue(d); }
-
-// A text value padded to its field, for exact seeks and scopes.
-QString padded(kit::TDbfDataSet* ds, const QString& field, const QString& value) {
-    const int i = ds->FieldIndex(field);
-    if (i < 0) return value;
-    return kit::TrimRight(value).leftJustified(ds->table()->structure()[i].width, QLatin1Char(' '), true);
-}
 
 QStringList column(kit::TDbfDataSet* ds, const char* field) {
     QStringList out;
@@ -92,6 +82,8 @@ kit::TEdit* numberEdit(QWidget* parent, kit::TDbfDataSet* ds, const QString& fie
 Magazzino::Magazzino(QWidget* owner) : kit::TForm(owner) {
     setObjectName(QStringLiteral("Magazzino"));
     setWindowTitle(QStringLiteral("Gestione magazzino"));
+    // The main window is a bar at the top of the screen: centred on the screen.
+    kit::CentreOnScreen(this);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     resize(1260, 760);  // fits a 1280-pixel screen
 
@@ -177,16 +169,12 @@ Magazzino::Magazzino(QWidget* owner) : kit::TForm(owner) {
     oBtnBmp2->setObjectName(QStringLiteral("oBtnBmp2"));
     oBtnBmp3 = new kit::TButton(QStringLiteral("Modifica"), this);
     oBtnBmp3->setObjectName(QStringLiteral("oBtnBmp3"));
-    oBtnStampa = new QToolButton(this);
+    oBtnStampa = new kit::TSplitButton(QStringLiteral("Stampa"), this);
     oBtnStampa->setObjectName(QStringLiteral("oBtnStampa"));
-    oBtnStampa->setText(QStringLiteral("Stampa"));
-    oBtnStampa->setPopupMode(QToolButton::MenuButtonPopup);
-    oMenuStampa = new QMenu(oBtnStampa);
-    oMenuStampaItem1 = oMenuStampa->addAction(QStringLiteral("Ordina per Codice"));
-    oMenuStampaItem2 = oMenuStampa->addAction(QStringLiteral("Ordina per Descrizione"));
-    oMenuStampaItem3 = oMenuStampa->addAction(QStringLiteral("Inventario"));
-    oBtnStampa->setMenu(oMenuStampa);
-    connect(oBtnStampa, &QToolButton::clicked, oBtnStampa, &QToolButton::showMenu);
+    oMenuStampa = oBtnStampa->oMenu();
+    oMenuStampaItem1 = oBtnStampa->AddItem(QStringLiteral("Ordina per Codice"));
+    oMenuStampaItem2 = oBtnStampa->AddItem(QStringLiteral("Ordina per Descrizione"));
+    oMenuStampaItem3 = oBtnStampa->AddItem(QStringLiteral("Inventario"));
     for (QWidget* b : std::initializer_list<QWidget*>{oBtnBmp1, oBtnBmp2, oBtnBmp3, oBtnStampa}) {
         b->setMinimumSize(96, 28);
         buttons->addWidget(b);
@@ -344,9 +332,9 @@ QWidget* Magazzino::buildCard() {
     g->addWidget(oDBEditMarca, row, 3);
     ++row;
     oDBEditPrezzoL = numberRow(QStringLiteral("Prezzo listino :"), row, 0, QStringLiteral("PREZZO_L"),
-                               kPrice, "oDBEditPrezzoL");
+                               kit::PIC_PREZZO, "oDBEditPrezzoL");
     oDBEditPrezzoA = numberRow(QStringLiteral("Prezzo acquisto :"), row, 2, QStringLiteral("PREZZO_A"),
-                               kPrice, "oDBEditPrezzoA");
+                               kit::PIC_PREZZO, "oDBEditPrezzoA");
     ++row;
     label(QStringLiteral("Categoria:"), row, 0);
     oDBComboBox3 = new kit::TDBComboBox(p, ds, QStringLiteral("CATEGORIA"));
@@ -356,22 +344,22 @@ QWidget* Magazzino::buildCard() {
                                  QStringLiteral("9999"), "oDBEditOrdStampa");
     ++row;
 
-    oDBEdit4 = numberRow(QStringLiteral("Q.tà disponibile"), row, 0, QStringLiteral("QTA_DISP"), kQty, "oDBEdit4");
+    oDBEdit4 = numberRow(QStringLiteral("Q.tà disponibile"), row, 0, QStringLiteral("QTA_DISP"), kit::PIC_QTA, "oDBEdit4");
     oDBEditPreno = numberRow(QStringLiteral("Q.tà prenotata"), row, 2, QStringLiteral("QTA_PRENO"),
-                             kQty, "oDBEditPreno");
+                             kit::PIC_QTA, "oDBEditPreno");
     ++row;
     oDBEditAsseg = numberRow(QStringLiteral("Q.tà assegnata"), row, 0, QStringLiteral("QTA_ASSEG"),
-                             kQty, "oDBEditAsseg");
+                             kit::PIC_QTA, "oDBEditAsseg");
     oDBEditOrdinato = numberRow(QStringLiteral("Q.tà ordinata"), row, 2, QStringLiteral("ORDINATO"),
-                                kQtySmall, "oDBEditOrdinato");
+                                kit::PIC_QTA_SCORTA, "oDBEditOrdinato");
     ++row;
     oDBEditScorta = numberRow(QStringLiteral("Scorta Minima:"), row, 0, QStringLiteral("SCORTA"),
-                              kQtySmall, "oDBEditScorta");
+                              kit::PIC_QTA_SCORTA, "oDBEditScorta");
     oDBEditMinOrd = numberRow(QStringLiteral("Minimo Ordinabile:"), row, 2, QStringLiteral("MINORD"),
-                              kQtySmall, "oDBEditMinOrd");
+                              kit::PIC_QTA_SCORTA, "oDBEditMinOrd");
     ++row;
     label(QStringLiteral("Q.tà da ordinare"), row, 0);
-    oEditDaOrdinare = new kit::TMaskEdit(p, QStringLiteral("@E 999,999.9"));
+    oEditDaOrdinare = new kit::TMaskEdit(p, kit::PIC_QTA_DA_ORDINARE);
     oEditDaOrdinare->setObjectName(QStringLiteral("oEditDaOrdinare"));
     oEditDaOrdinare->setAlwaysReadOnly(true);
     oEditDaOrdinare->setFocusPolicy(Qt::NoFocus);
@@ -400,7 +388,7 @@ QWidget* Magazzino::buildCard() {
     g->addLayout(iva, row, 3);
     ++row;
     oDBEditValore = numberRow(QStringLiteral("Valore:"), row, 0, QStringLiteral("VALORE"),
-                              QStringLiteral("@E 99,999,999,999,999.99999"), "oDBEditValore");
+                              kit::PIC_VALORE, "oDBEditValore");
     oDBEditValore->setAlwaysReadOnly(true);
     oDBEditValore->setFocusPolicy(Qt::NoFocus);
     oDBEditValore->setStyleSheet(QStringLiteral("background:#eeeeee;"));
@@ -459,12 +447,6 @@ QWidget* Magazzino::buildCard() {
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     return oGrpScheda;
-}
-
-void Magazzino::showEvent(QShowEvent* e) {
-    kit::TForm::showEvent(e);
-    // The main window is a bar at the top of the screen: centre on the screen.
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
 // ---------------------------------------------------------------- opening and moving
@@ -528,7 +510,7 @@ void Magazzino::showQuantityToOrder() {
 }
 
 void Magazzino::showRate(const QString& code) {
-    oLblAliquota->setText(kit::Transform(aCODIVA.rate(code).value_or(xbase::Decimal()), QStringLiteral("@E 99")).trimmed());
+    oLblAliquota->setText(kit::Transform(aCODIVA.rate(code).value_or(xbase::Decimal()), kit::PIC_ALIQUOTA_INTERA).trimmed());
 }
 
 void Magazzino::showPicture(const QString& path) {
@@ -556,9 +538,11 @@ std::optional<long long> Magazzino::supplierCode(const QString& name) {
     // A partner table that is not open knows no supplier: keep the stored code.
     if (!oDbfAnagra->lOpen()) return std::nullopt;
     if (kit::TrimRight(name).isEmpty()) return 0;
+    const QString key = kit::FieldKey(oDbfAnagra, QStringLiteral("RAGSOC_AN"), name);
+    if (key.isEmpty()) return 0;  // no partner has a name that long
     const kit::DataSetSnapshot s = oDbfAnagra->SaveState();
     long long code = 0;
-    if (oDbfAnagra->Seek(padded(oDbfAnagra, QStringLiteral("RAGSOC_AN"), name)))
+    if (oDbfAnagra->Seek(key))
         code = oDbfAnagra->Num(QStringLiteral("CODICE_AN")).toLongLong();
     oDbfAnagra->RestoreState(s);
     return code;
@@ -722,7 +706,9 @@ void Magazzino::DBComboBox3Change(QObject*) {
     // Refreshing the card shows the field's own value: nothing was chosen.
     if (kit::TrimRight(chosen) == oDbfMagazzi->Text(QStringLiteral("CATEGORIA"))) return;
     if (!oDbfCatMer->lOpen() || kit::TrimRight(chosen).isEmpty()) return;
-    oDbfCatMer->SetScope(padded(oDbfCatMer, QStringLiteral("CATEGORIA"), chosen));
+    const QString key = kit::FieldKey(oDbfCatMer, QStringLiteral("CATEGORIA"), chosen);
+    if (key.isEmpty()) return;
+    oDbfCatMer->SetScope(key);
     if (!oDbfCatMer->Eof()) {
         oDbfMagazzi->Put(QStringLiteral("ORD_DI_STA"), num(oDbfCatMer->Num(QStringLiteral("ORD_DI_IMP"))));
         if (oRadioCategoria->isChecked()) {

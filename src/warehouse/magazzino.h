@@ -25,10 +25,10 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QRadioButton;
-class QToolButton;
 
 namespace kit {
 class TButton;
+class TSplitButton;
 class TCheckBox;
 class TComboBox;
 class TDBBrowse;
@@ -97,7 +97,7 @@ public:
     kit::TButton* oBtnBmp1;
     kit::TButton* oBtnBmp2;
     kit::TButton* oBtnBmp3;
-    QToolButton* oBtnStampa;  // split button with the print menu
+    kit::TSplitButton* oBtnStampa;  // split button with the print menu
     QMenu* oMenuStampa;
     QAction* oMenuStampaItem1;
     QAction* oMenuStampaItem2;
@@ -148,9 +148,6 @@ public:
     QGroupBox* oGrpAcquisti;  // "Elaborazione acquisti e ventite"
     QLabel* oLblAcquisti1;
     QLabel* oLblAcquisti2;
-
-protected:
-    void showEvent(QShowEvent* e) override;
 
 private:
     QWidget* buildCard();

@@ -21,7 +21,6 @@ namespace warehouse {
 
 namespace {
 
-const QString kInUso = QStringLiteral("Archivio in uso da altro Utente");
 
 std::string fsPath(const QString& p) { return QFile::encodeName(p).toStdString(); }
 
@@ -229,7 +228,7 @@ struct PlannedUpdate {
 std::optional<uint32_t> ImportaListino(kit::TDbfDataSet* import, const QString& file, bool dropHeader) {
     QWidget* parent = import ? import->alertParent() : nullptr;
     if (!import || !import->lOpen()) {
-        kit::MSGALERT(kInUso, {}, parent);
+        kit::ArchivioInUso(parent);
         return std::nullopt;
     }
     if (import->state() != kit::DataSetState::Browse) return std::nullopt;
@@ -261,7 +260,7 @@ std::optional<uint32_t> ImportaListino(kit::TDbfDataSet* import, const QString& 
     // While another workstation has the table open the old rows stay, and
     // nothing is added to them (the table layer has said why).
     if (!import->Zap()) {
-        kit::MSGALERT(kInUso, {}, parent);
+        kit::ArchivioInUso(parent);
         return std::nullopt;
     }
     xbase::Engine& engine = import->source() ? import->source()->engine() : xbase::Engine::global();
@@ -281,7 +280,7 @@ std::optional<uint32_t> ImportaListino(kit::TDbfDataSet* import, const QString& 
         }
     } catch (const xbase::Error& e) {
         // Another workstation opened the emptied table before the load could start.
-        failure = e.code() == xbase::ErrorCode::Busy ? kInUso
+        failure = e.code() == xbase::ErrorCode::Busy ? kit::ArchivioInUsoText()
                                                      : QStringLiteral("Importazione non riuscita: %1").arg(engineText(e));
     }
     if (!kit::OpenOrWarn(import, parent)) return std::nullopt;
@@ -299,11 +298,11 @@ std::optional<uint32_t> ImportaListino(kit::TDbfDataSet* import, const QString& 
 
 bool SvuotaListino(kit::TDbfDataSet* import) {
     if (!import || !import->lOpen()) {
-        kit::MSGALERT(kInUso, {}, import ? import->alertParent() : nullptr);
+        kit::ArchivioInUso(import ? import->alertParent() : nullptr);
         return false;
     }
     if (import->Zap()) return true;
-    kit::MSGALERT(kInUso, {}, import->alertParent());
+    kit::ArchivioInUso(import->alertParent());
     return false;
 }
 
@@ -358,7 +357,7 @@ EsitoEsportazione EsportaInMagazzino(kit::TDbfDataSet* import, kit::TDbfDataSet*
     xbase::Table* it = import ? import->table() : nullptr;
     xbase::Table* mt = magazzi ? magazzi->table() : nullptr;
     if (!it || !mt) {
-        kit::MSGALERT(kInUso, {}, parent);
+        kit::ArchivioInUso(parent);
         return result;
     }
     if (import->state() != kit::DataSetState::Browse || magazzi->state() != kit::DataSetState::Browse) return result;
@@ -491,7 +490,7 @@ EsitoEsportazione EsportaInMagazzino(kit::TDbfDataSet* import, kit::TDbfDataSet*
             out.reset();
         }
         if (!out) {
-            kit::MSGALERT(kInUso, {}, parent);
+            kit::ArchivioInUso(parent);
         } else {
             const xbase::Structure& ms = out->structure();
             auto field = [&](const char* name) { return ms.indexOf(name); };
@@ -524,7 +523,7 @@ EsitoEsportazione EsportaInMagazzino(kit::TDbfDataSet* import, kit::TDbfDataSet*
                     if (fUmis >= 0 && n.pieces) r.set(fUmis, std::string("nu"));
                     if (out->append(r) == 0) {
                         // The append lock stayed refused: the rest of the list waits for another export.
-                        kit::MSGALERT(kInUso, {}, parent);
+                        kit::ArchivioInUso(parent);
                         break;
                     }
                     ++appended;

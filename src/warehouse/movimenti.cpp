@@ -31,8 +31,6 @@ constexpr int kColCodice = 1;
 constexpr int kColQuantita = 4;
 constexpr int kColImporto = 6;
 
-const QString kPicQtaFooter = QStringLiteral("@E 9,999,999.9");
-const QString kPicImportoFooter = QStringLiteral("@E 9,999,999,999,999.99999");
 
 }  // namespace
 
@@ -82,6 +80,8 @@ private:
 Movimenti::Movimenti(QWidget* owner) : kit::TForm(owner) {
     setObjectName(QStringLiteral("Movimenti"));
     setWindowTitle(QStringLiteral("Archivio movimenti"));
+    // The main window is a bar at the top of the screen: centred on the screen.
+    kit::CentreOnScreen(this);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     resize(1260, 720);
 
@@ -180,9 +180,9 @@ Movimenti::Movimenti(QWidget* owner) : kit::TForm(owner) {
     oDBBrwMov->AddColumn(QStringLiteral("Codice articolo"), QStringLiteral("CODICE_SC"), {}, 110);
     oDBBrwMov->AddColumn(QStringLiteral("Descrizione articolo"), QStringLiteral("DESCRI_SC"), {}, 220);
     oDBBrwMov->AddColumn(QStringLiteral("Unità\nMisura"), QStringLiteral("UM_SC"), {}, 50);
-    oDBBrwMov->AddColumn(QStringLiteral("Quantità\nMovimentata"), QStringLiteral("QTA_SC"), QStringLiteral("@E9,999,999.9"), 90);
-    oDBBrwMov->AddColumn(QStringLiteral("Prezzo Unitario"), QStringLiteral("PREZZO"), QStringLiteral("@E9,999,999,999.99999"), 130);
-    oDBBrwMov->AddColumn(QStringLiteral("Importo"), QStringLiteral("IMPORTO"), QStringLiteral("@E9,999,999,999,999.99999"), 160);
+    oDBBrwMov->AddColumn(QStringLiteral("Quantità\nMovimentata"), QStringLiteral("QTA_SC"), kit::PIC_QTA_MOVIMENTO, 90);
+    oDBBrwMov->AddColumn(QStringLiteral("Prezzo Unitario"), QStringLiteral("PREZZO"), kit::PIC_PREZZO, 130);
+    oDBBrwMov->AddColumn(QStringLiteral("Importo"), QStringLiteral("IMPORTO"), kit::PIC_IMPORTO, 160);
     oDBBrwMov->AddColumn(QStringLiteral("Cliente"), QStringLiteral("CLIENTE_SC"), {}, 170);
     oDBBrwMov->AddColumn(QStringLiteral("Data\nMovimento"), QStringLiteral("DATA_SC"), {}, 80);
     oDBBrwMov->AddColumn(QStringLiteral("N.Commessa"), QStringLiteral("N_COMM_SC"), {}, 80);
@@ -209,12 +209,6 @@ Movimenti::Movimenti(QWidget* owner) : kit::TForm(owner) {
 }
 
 Movimenti::~Movimenti() = default;
-
-void Movimenti::showEvent(QShowEvent* e) {
-    kit::TForm::showEvent(e);
-    // The main window is a bar at the top of the screen: centre on the screen.
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-}
 
 bool Movimenti::FormInitialize(QObject*) {
     lDesignRep = kit::VelmarisIni().Read(kit::VelmarisKeys::ReportDesign);
@@ -264,9 +258,7 @@ void Movimenti::DBBrwMovColumn2DataDblClick(QObject*) {
     if (!oDbfMovime->lOpen() || oDbfMovime->Eof()) return;
     // The code as the field holds it, padded: the bar compares from the
     // start, so "A1" alone would also let "A10" through.
-    QString code = oDbfMovime->Text(QStringLiteral("CODICE_SC"));
-    if (const int i = oDbfMovime->FieldIndex(QStringLiteral("CODICE_SC")); i >= 0)
-        code = code.leftJustified(oDbfMovime->table()->structure()[i].width, QLatin1Char(' '), true);
+    const QString code = kit::FieldKey(oDbfMovime, QStringLiteral("CODICE_SC"), oDbfMovime->Text(QStringLiteral("CODICE_SC")));
     oDBBrwMov->setFilterText(kColCodice, code);
     applyDirection();
     AggiornaTotali();
@@ -296,8 +288,8 @@ void Movimenti::AggiornaTotali() {
         oDbfMovime->RestoreState(s);
     }
     oLblConta->setText(QStringLiteral("N. movimenti : ") + QString::number(count).rightJustified(10));
-    oFooter->setText(kColQuantita, kit::Transform(quantity, kPicQtaFooter).trimmed());
-    oFooter->setText(kColImporto, kit::Transform(amount, kPicImportoFooter).trimmed());
+    oFooter->setText(kColQuantita, kit::Transform(quantity, kit::PIC_QTA_MOVIMENTO).trimmed());
+    oFooter->setText(kColImporto, kit::Transform(amount, kit::PIC_IMPORTO).trimmed());
 }
 
 QString Movimenti::footerQuantity() const { return oFooter->text(kColQuantita); }

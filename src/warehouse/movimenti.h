@@ -74,9 +74,6 @@ public:
     QString footerQuantity() const;
     QString footerAmount() const;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     void applyDirection();
     bool applyDates();

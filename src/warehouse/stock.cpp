@@ -75,13 +75,8 @@ bool journals(StockOp op) {
 
 // The code as the key field holds it; empty when it cannot be one.
 std::string paddedCode(const xbase::Table& t, const QString& code) {
-    const int i = t.structure().indexOf(kit::toTable(F_CODICE));
-    if (i < 0) return {};
-    const auto width = static_cast<size_t>(t.structure()[i].width);
-    std::string key = kit::toTable(kit::TrimRight(code));
-    if (key.empty() || key.size() > width) return {};
-    key.resize(width, ' ');
-    return key;
+    if (kit::TrimRight(code).isEmpty()) return {};
+    return kit::toTable(kit::FieldKey(&t, F_CODICE, code));
 }
 
 // Puts the table on the article with this code, whatever the order, scope

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <QLineEdit>
 
 #include <filesystem>
@@ -329,6 +331,24 @@ TEST(ArrayBrowse, ShowsColumnsAndKeepsTheCurrentRow) {
     EXPECT_EQ(m->index(2, 2).data().toString(), QString());  // a short row
     EXPECT_EQ(m->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), RowColor(RowState::Blue));
     EXPECT_FALSE(m->index(0, 0).data(Qt::BackgroundRole).isValid());
+
+    // Selected, the blue row stays blue (tinted), with the selection still seen.
+    grid.resize(400, 200);
+    grid.show();
+    grid.SetCurrentRow(1);
+    QApplication::processEvents();
+    const QImage shot = grid.viewport()->grab().toImage();
+    const QRect cellAt = grid.visualRect(m->index(1, 2));  // "No": short, the right of the cell is background
+    const QColor inside = shot.pixelColor(cellAt.right() - 4, cellAt.center().y());
+    const QColor blue = RowColor(RowState::Blue);
+    const QColor selection = grid.palette().color(QPalette::Highlight);
+    auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    EXPECT_LT(distance(inside, blue), distance(inside, selection)) << inside.name().toStdString();
+    EXPECT_NE(inside, blue) << "the selection shows too";
+    const QColor edge = shot.pixelColor(cellAt.center().x(), cellAt.top() + 1);
+    EXPECT_LT(distance(edge, selection), 40) << edge.name().toStdString();
 
     grid.SetCurrentRow(2);
     EXPECT_GE(changed.count(), 1);

@@ -14,7 +14,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -391,6 +393,80 @@ TEST_F(FormTest, EscapePressesTheCancelButton) {
     EXPECT_EQ(cancels, 1);
     EXPECT_EQ(form->exits1, 0);
     EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(FormTest, EscapeLeavesAButtonThatOnlyMustNotBeHeldUp) {
+    // A reset of filters is not held up by a field being corrected, yet Escape closes the form.
+    auto* azzera = new TButton(QStringLiteral("Azzera filtri"), form.get());
+    setCancelControl(azzera);
+    form->layout()->addWidget(azzera);
+    azzera->show();
+    int resets = 0;
+    bindEvent(azzera, QStringLiteral("OnClick"), QStringLiteral("BtnAzzeraClick"), [&](QObject*, const QVariantList&) {
+        ++resets;
+        return QVariant();
+    });
+    key(form->oEdit1, Qt::Key_Escape);
+    EXPECT_EQ(resets, 0);
+    EXPECT_FALSE(form->isVisible());
+}
+
+// --- forms and the screen
+
+namespace {
+
+// Where a window's frame would stand, with the frame the kit allows for.
+QRect frameOf(const QWidget* w) { return QRect(w->pos(), w->size() + QSize(8, 32)); }
+
+}  // namespace
+
+TEST(ScreenFit, ALargeFormShrinksWithinTheAreaAndKeepsItsButtonsInSight) {
+    TForm f;
+    auto* layout = new QVBoxLayout(&f);
+    layout->addWidget(new QPlainTextEdit(&f), 1);
+    auto* esci = new TButton(QStringLiteral("Esci"), &f);
+    layout->addWidget(esci);
+    f.resize(1260, 760);
+    const QRect area(0, 0, 1366, 738);  // 1366 x 768 with a panel
+    FitInto(&f, area, true);
+    EXPECT_TRUE(area.contains(frameOf(&f))) << f.width() << "x" << f.height();
+    EXPECT_EQ(f.findChild<QScrollArea*>(), nullptr) << "it could shrink: nothing scrolls";
+    f.layout()->activate();
+    EXPECT_LE(esci->geometry().bottom(), f.height());
+}
+
+TEST(ScreenFit, AFixedFormThatCannotShrinkScrollsItsContents) {
+    TForm f;
+    auto* salva = new TButton(QStringLiteral("Salva"), &f);
+    salva->setGeometry(900, 680, 90, 28);
+    auto* hidden = new QLabel(QStringLiteral("nascosta"), &f);
+    hidden->hide();
+    f.setFixedSize(1010, 724);
+    const QRect area(0, 0, 1024, 600);
+    FitInto(&f, area, false);
+    EXPECT_TRUE(area.contains(frameOf(&f)));
+    auto* scroll = f.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->widget()->isAncestorOf(salva));
+    EXPECT_EQ(salva->geometry(), QRect(900, 680, 90, 28)) << "the contents keep their places";
+    EXPECT_GE(scroll->widget()->minimumSize().height(), 724);
+    showActive(&f);
+    EXPECT_TRUE(salva->isVisible());
+    EXPECT_FALSE(hidden->isVisible());
+}
+
+TEST(ScreenFit, AFormOpensWithinTheAvailableAreaOfItsScreen) {
+    TForm f;
+    auto* layout = new QVBoxLayout(&f);
+    layout->addWidget(new QPlainTextEdit(&f), 1);
+    f.resize(3000, 2000);
+    CentreOnScreen(&f);
+    ASSERT_TRUE(f.Show());
+    const QRect area = AvailableArea(&f);
+    const QRect frame = f.frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_NEAR(frame.center().x(), area.center().x(), 1) << "centred";
+    f.Close();
 }
 
 TEST_F(FormTest, AnErrorInAnEventMethodOpensTheErrorWindowAndTheFormGoesOn) {

@@ -81,7 +81,10 @@ TEST_F(CompanyForm, FirstSaveCreatesTheRecordAndLaterSavesEditIt) {
     RagioneSociale f;
     ASSERT_TRUE(f.Show());
     EXPECT_EQ(f.oGetDitta->text(), QStringLiteral("Elettrica Brambilla"));
+    f.oTabRagione->setCurrentIndex(3);
     f.oBtnModifica->click();
+    EXPECT_EQ(f.oTabRagione->currentIndex(), 0);
+    EXPECT_EQ(f.focusWidget(), f.oGetDitta) << "the edit starts in the first field";
     f.oGetDitta->setValue(QStringLiteral("Elettrica Brambilla Srl"));
     f.oBtnSalva->click();
     EXPECT_EQ(records(), 1);

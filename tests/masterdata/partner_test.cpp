@@ -76,12 +76,15 @@ TEST_F(PartnerForm, NewPartnerAbandonedUsesNoNumberAndTheSaveClaimsIt) {
     EXPECT_EQ(f.oGrpScheda->title(), QStringLiteral("Scheda Cliente"));
     EXPECT_EQ(kit::ProcessValues::get(QStringLiteral("CTIPO")).toString(), QStringLiteral("Clienti"));
     EXPECT_FALSE(f.oGrpScheda->isEnabled());
+    EXPECT_FALSE(f.oBtnElimina->isEnabled()) << "nothing to delete in an empty list";
+    EXPECT_FALSE(f.oBtnModifica->isEnabled());
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         f.oBtnNuovo->click();
         ASSERT_TRUE(f.inModifica());
         EXPECT_TRUE(LNUOVO());
+        EXPECT_TRUE(f.oChkAttiva->isChecked()) << "a new partner starts active";
         EXPECT_EQ(f.oGetCodice->text(), QStringLiteral("1"));  // proposed, not claimed
         EXPECT_FALSE(f.oGetCodice->isEnabled());
         EXPECT_FALSE(f.oTabAnagrafe->isTabEnabled(1));  // destinations once the partner exists
@@ -109,6 +112,12 @@ TEST_F(PartnerForm, NewPartnerAbandonedUsesNoNumberAndTheSaveClaimsIt) {
     EXPECT_EQ(f.oGetCodice->text(), QStringLiteral("1"));
     EXPECT_EQ(names(f.oBrowse), QStringList{QStringLiteral("Bianchi Impianti")});
     EXPECT_TRUE(f.oTabAnagrafe->isTabEnabled(1));
+    EXPECT_TRUE(f.oDbfAnagra->Bool(QStringLiteral("ATTIVA")));
+    EXPECT_TRUE(f.oBtnElimina->isEnabled());
+    EXPECT_TRUE(f.oBtnModifica->isEnabled());
+    f.oRadioFornitori->click();  // no suppliers yet
+    EXPECT_FALSE(f.oBtnElimina->isEnabled());
+    EXPECT_FALSE(f.oBtnModifica->isEnabled());
     EXPECT_TRUE(boxes_.shown.empty()) << boxes_.texts().join(u'|').toStdString();
 }
 

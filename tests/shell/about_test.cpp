@@ -36,7 +36,7 @@ TEST(AboutBox, ShowsTitleVersionBarAndButton) {
     ASSERT_TRUE(box.Show());
     EXPECT_EQ(box.size(), QSize(319, 348));
     EXPECT_FALSE(box.windowFlags() & Qt::WindowMaximizeButtonHint);
-    const QString title = QGuiApplication::applicationDisplayName();
+    const QString title = QGuiApplication::applicationName();
     EXPECT_TRUE(box.oLabel1->text().startsWith(title + QStringLiteral(" - Ver."))) << box.oLabel1->text().toStdString();
     EXPECT_GT(box.oLabel1->text().size(), title.size() + 7);  // a version follows
     EXPECT_EQ(box.oLabel1->geometry(), QRect(64, 208, 202, 20));
@@ -55,13 +55,13 @@ TEST(AboutBox, ShowsTitleVersionBarAndButton) {
 }
 
 TEST(AboutBox, TheBannerShowsTheTitleAsItStandsWhenOpened) {
-    const QString before = QGuiApplication::applicationDisplayName();
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Documento.rtf - ZazoVez"));
+    const QString before = QGuiApplication::applicationName();
+    QGuiApplication::setApplicationName(QStringLiteral("Documento.rtf - ZazoVez"));
     About box;
     ASSERT_TRUE(box.Show());
     EXPECT_TRUE(box.oLabel1->text().startsWith(QStringLiteral("Documento.rtf - ZazoVez - Ver.")));
     box.Close();
-    QGuiApplication::setApplicationDisplayName(before);
+    QGuiApplication::setApplicationName(before);
 }
 
 TEST(AboutBox, TheBarCountsToAHundredThenStartsAgainAndKeepsItsPlaceBetweenOpenings) {

@@ -621,7 +621,9 @@ TEST_F(RegisterTest, RightsAreBrowsedAndEditedOneRecordAtATime) {
     form->oAvanti->click();
 
     // Group 2, flag 3 off, saved.
+    EXPECT_FALSE(form->aDBCheckMenu[2]->isEnabled()) << "the rights look fixed until \"Modifica\"";
     form->oModifica->click();
+    EXPECT_TRUE(form->aDBCheckMenu[2]->isEnabled());
     EXPECT_FALSE(form->oModifica->isEnabled());
     EXPECT_TRUE(form->oSalva->isEnabled() && form->oAnnulla->isEnabled());
     EXPECT_FALSE(form->oAvanti->isEnabled());
@@ -629,6 +631,7 @@ TEST_F(RegisterTest, RightsAreBrowsedAndEditedOneRecordAtATime) {
     form->oSalva->click();
     EXPECT_TRUE(form->oModifica->isEnabled());
     EXPECT_FALSE(form->oSalva->isEnabled());
+    EXPECT_FALSE(form->aDBCheckMenu[2]->isEnabled());
     // Flag 4 off, then "Annulla".
     form->oModifica->click();
     form->aDBCheckMenu[3]->click();

@@ -105,6 +105,20 @@ TEST_F(MagazzinoTest, OpeningRaisesZeroMinimumOrdersEmptiesTheConsumptionTableAn
     EXPECT_TRUE(boxes_.texts().contains(QStringLiteral("Archivio in uso da altro Utente")));
 }
 
+TEST_F(MagazzinoTest, OpensWithinTheScreenWithItsButtonsInSight) {
+    addArticle({"A1", "Cavo", "1", "1", "0", "0", "0", "0"});
+    Magazzino f;  // laid out for 1260 x 760, larger than the test screen
+    ASSERT_TRUE(f.Show());
+    const QRect area = kit::AvailableArea(&f);
+    ASSERT_LT(area.width(), 1260);
+    EXPECT_TRUE(area.contains(f.frameGeometry()));
+    for (QWidget* b : std::initializer_list<QWidget*>{f.oBtnBmp1, f.oBtnBmp2, f.oBtnBmp3, f.oBtnStampa}) {
+        const QRect at(b->mapTo(&f, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(f.rect().contains(at)) << b->objectName().toStdString();
+    }
+    f.Close();
+}
+
 TEST_F(MagazzinoTest, ShowsTheQuantityToOrderTheRateAndTheAvailabilityColour) {
     wtest::Art a{"A1", "Cavo", "4", "1", "3", "2", "10"};
     a.iva = "10";
