@@ -26,8 +26,6 @@ namespace warehouse {
 
 namespace {
 
-const QString kPrice = QStringLiteral("@E 9,999,999,999.99999");
-const QString kQty = QStringLiteral("@E 999,999,999.9");
 const QString kWhole = QStringLiteral("99999999");
 const QString kNotAllowed = QStringLiteral("Valore non ammesso");
 const QString kNoPartners = QStringLiteral("Anagrafe clienti/fornitori vuota");
@@ -137,9 +135,9 @@ VendAcqu::VendAcqu(QWidget* owner) : kit::TForm(owner) {
     oDBMemoDescriEst->setObjectName(QStringLiteral("oDBMemoDescriEst"));
     oDBMemoDescriEst->setAlwaysReadOnly(true);
     oDBMemoDescriEst->setFixedHeight(54);
-    oDBEditPrezzoL = field(QStringLiteral("PREZZO_L"), kPrice, "oDBEditPrezzoL");
-    oDBEditPrezzoA = field(QStringLiteral("PREZZO_A"), kPrice, "oDBEditPrezzoA");
-    oDBEditQtaDisp = field(QStringLiteral("QTA_DISP"), kQty, "oDBEditQtaDisp");
+    oDBEditPrezzoL = field(QStringLiteral("PREZZO_L"), kit::PIC_PREZZO, "oDBEditPrezzoL");
+    oDBEditPrezzoA = field(QStringLiteral("PREZZO_A"), kit::PIC_PREZZO, "oDBEditPrezzoA");
+    oDBEditQtaDisp = field(QStringLiteral("QTA_DISP"), kit::PIC_QTA, "oDBEditQtaDisp");
     oImage1 = new QLabel(oGrpScheda);
     oImage1->setObjectName(QStringLiteral("oImage1"));
     oImage1->setFixedSize(150, 112);
@@ -256,11 +254,8 @@ bool VendAcqu::FormInitialize(QObject*) {
     oGrpScheda->setEnabled(false);
     oGrpCarico->hide();
     oGrpScarico->hide();
-    if (QScreen* s = parentWidget() ? parentWidget()->screen() : screen()) {
-        const QRect avail = s->availableGeometry();
-        resize(QSize(1000, 690).boundedTo(avail.size()));
-        move(avail.center() - rect().center());
-    }
+    resize(1000, 690);  // brought within the screen when shown
+    kit::CentreOnScreen(this);
     if (oDbfMagazzi->lOpen()) {
         oDbfMagazzi->SetOrder(QStringLiteral("CODICE"));
         oDbfMagazzi->GoTop();
