@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -483,6 +484,241 @@ void BM_LockCycleRef(benchmark::State& st) {
     st.SetItemsProcessed(static_cast<int64_t>(g.ops * st.iterations()));
 }
 
+// ---------------------------------------------------------------- order walks
+
+// An order built and walked end to end, as a grid or a report over it does.
+void BM_OrderWalk(benchmark::State& st, const char* field) {
+    auto t = Table::open(g.table, {true, false});
+    const int nome = t->structure().require("NOME");
+    uint64_t sum = 0, seen = 0;
+    for (auto _ : st) {
+        t->createOrder(field);
+        for (t->goTop(); !t->eof(); t->skip()) {
+            sum += t->text(nome).size();
+            ++seen;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    if (seen != uint64_t{g.records} * st.iterations()) st.SkipWithError("the walk missed records");
+}
+
+// ---------------------------------------------------------------- the stock filter
+
+// The stock form's filter: an available quantity (two numbers subtracted) and a name.
+const char* kStockFilter = "IMPORTO - PREZZO > 0 .AND. NOME = ?";
+const char* kStockName = "ROSSI";
+
+void BM_StockCount(benchmark::State& st) {
+    auto t = Table::open(g.table, {true, false});
+    uint32_t n = 0;
+    for (auto _ : st) {
+        t->setFilter(kStockFilter, {Value(std::string(kStockName))});
+        n = t->count();
+    }
+    st.counters["matches"] = n;
+}
+
+// The same count as a bare loop over the file's bytes, written by hand.
+int64_t bareUnits(const char* p, size_t w) {
+    int64_t v = 0;
+    bool neg = false;
+    for (size_t i = 0; i < w; ++i) {
+        char c = p[i];
+        if (c == '-') neg = true;
+        else if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
+    }
+    return neg ? -v : v;
+}
+
+void BM_StockCountRef(benchmark::State& st) {
+    const Structure s(kFields);
+    const Field& nome = s[s.require("NOME")];
+    const Field& prezzo = s[s.require("PREZZO")];
+    const Field& importo = s[s.require("IMPORTO")];
+    const size_t len = layout().len, nameLen = std::strlen(kStockName);
+    std::vector<char> buf((1 << 20) / len * len);
+    uint32_t n = 0;
+    for (auto _ : st) {
+        n = 0;
+        int fd = ::open(g.table.c_str(), O_RDONLY | O_CLOEXEC);
+        uint64_t at = layout().header;
+        for (uint32_t left = g.records; left > 0;) {
+            const uint32_t k = std::min<uint32_t>(left, static_cast<uint32_t>(buf.size() / len));
+            if (::pread(fd, buf.data(), k * len, static_cast<off_t>(at)) != static_cast<ssize_t>(k * len)) std::abort();
+            for (uint32_t i = 0; i < k; ++i) {
+                const char* r = buf.data() + i * len;
+                if (r[0] == '*' || std::memcmp(r + nome.offset, kStockName, nameLen) != 0) continue;
+                if (bareUnits(r + importo.offset, static_cast<size_t>(importo.width)) -
+                        bareUnits(r + prezzo.offset, static_cast<size_t>(prezzo.width)) > 0)
+                    ++n;
+            }
+            left -= k;
+            at += uint64_t{k} * len;
+        }
+        ::close(fd);
+    }
+    st.counters["matches"] = n;
+}
+
+// ---------------------------------------------------------------- memos
+
+const std::vector<FieldDef> kMemoFields = {{"CODICE", 'C', 10}, {"NOTE", 'M'}};
+
+// A table of g.ops records, each with a memo of one or two blocks.
+const std::string& memoTable() {
+    static const std::string path = [] {
+        std::string p = g.dir + "/MEMOS.DBF";
+        std::filesystem::remove(p);
+        std::filesystem::remove(g.dir + "/MEMOS.dbt");
+        Table::create(p, kMemoFields);
+        auto t = Table::open(p, {false, false});
+        std::mt19937_64 rng(99);
+        for (uint32_t i = 0; i < g.ops; ++i) {
+            Record r = t->blankRecord();
+            r.set("CODICE", std::to_string(i));
+            r.set("NOTE", std::string(100 + rng() % 600, static_cast<char>('a' + i % 26)));
+            t->append(r);
+        }
+        return p;
+    }();
+    return path;
+}
+
+void BM_MemoRead(benchmark::State& st) {
+    auto t = Table::open(memoTable(), {true, false});
+    const int note = t->structure().require("NOTE");
+    uint64_t bytes = 0;
+    for (auto _ : st)
+        for (t->goTop(); !t->eof(); t->skip()) bytes += t->get(note).text().size();
+    benchmark::DoNotOptimize(bytes);
+}
+
+// cat of the table and its memo file.
+void BM_MemoRawRead(benchmark::State& st) {
+    const std::string& p = memoTable();
+    const std::string dbt = p.substr(0, p.size() - 4) + ".dbt";  // as the engine creates it
+    uint64_t bytes = 0;
+    for (auto _ : st) bytes += rawRead(p) + rawRead(dbt);
+    benchmark::DoNotOptimize(bytes);
+}
+
+// ---------------------------------------------------------------- batch append
+
+// g.ops records appended to a shared table in one call.
+void BM_AppendBatch(benchmark::State& st) {
+    for (auto _ : st) {
+        st.PauseTiming();
+        std::string p = emptyTable("append_batch");
+        auto t = Table::open(p, {true, false});
+        auto sample = sampleRecords(*t);
+        std::vector<Record> recs;
+        recs.reserve(g.ops);
+        for (uint32_t i = 0; i < g.ops; ++i) recs.push_back(sample[i % sample.size()]);
+        st.ResumeTiming();
+        // Before the batch call existed: one append each.
+        for (const auto& r : recs)
+            if (!t->append(r)) st.SkipWithError("append refused");
+    }
+}
+
+// The least an append of g.ops records needs: their bytes written to a new file.
+void BM_AppendBytesRef(benchmark::State& st) {
+    std::string rec(layout().len, ' ');
+    for (auto _ : st) {
+        st.PauseTiming();
+        std::string p = g.dir + "/append_bytes.bin";
+        std::filesystem::remove(p);
+        std::string buf;
+        st.ResumeTiming();
+        int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        uint64_t at = 0;
+        for (uint32_t i = 0; i < g.ops; ++i) {
+            buf += rec;
+            if (buf.size() >= (1u << 20) || i + 1 == g.ops) {
+                if (::pwrite(fd, buf.data(), buf.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(buf.size()))
+                    std::abort();
+                at += buf.size();
+                buf.clear();
+            }
+        }
+        ::close(fd);
+    }
+}
+
+// ---------------------------------------------------------------- dates
+
+std::vector<Date>& sampleDates() {
+    static std::vector<Date> d = [] {
+        std::vector<Date> out;
+        std::mt19937_64 rng(5);
+        for (uint32_t i = 0; i < g.records; ++i) out.push_back(Date::fromStorage(ymd(rng, 1990, 40)));
+        return out;
+    }();
+    return d;
+}
+
+void BM_DateParts(benchmark::State& st) {
+    const auto& dates = sampleDates();
+    uint64_t sum = 0;
+    for (auto _ : st)
+        for (const Date& d : dates) sum += static_cast<uint64_t>(d.year() * 400 + d.month() * 31 + d.day());
+    benchmark::DoNotOptimize(sum);
+}
+
+// One conversion of a day number into year, month and day per date (H. Hinnant's).
+void BM_DatePartsRef(benchmark::State& st) {
+    const auto& dates = sampleDates();
+    uint64_t sum = 0;
+    for (auto _ : st)
+        for (const Date& d : dates) {
+            int z = d.days() + 306 - 1;
+            const int era = (z >= 0 ? z : z - 146096) / 146097;
+            const int doe = z - era * 146097;
+            const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+            int y = yoe + era * 400;
+            const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+            const int mp = (5 * doy + 2) / 153;
+            const int dd = doy - (153 * mp + 2) / 5 + 1;
+            const int m = mp + (mp < 10 ? 3 : -9);
+            y += m <= 2;
+            sum += static_cast<uint64_t>(y * 400 + m * 31 + dd);
+        }
+    benchmark::DoNotOptimize(sum);
+}
+
+// ---------------------------------------------------------------- refresh after others' appends
+
+// Another process appends 100 records; the timed part is this handle's next refresh.
+void BM_RefreshAfterAppends(benchmark::State& st) {
+    static const std::string copy = [] {
+        std::string p = g.dir + "/REFRESH.DBF";
+        std::filesystem::remove(p);
+        Table::copyFile(g.table, p);
+        return p;
+    }();
+    auto t = Table::open(copy, {true, false});
+    t->createOrder("NOME");
+    auto sample = sampleRecords(*t);
+    const uint32_t before = t->recordCount();
+    for (auto _ : st) {
+        st.PauseTiming();
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            Engine mine;
+            auto o = Table::open(copy, {true, false}, mine);
+            for (int i = 0; i < 100; ++i)
+                if (!o->append(sample[static_cast<size_t>(i) % sample.size()])) ::_exit(1);
+            ::_exit(0);
+        }
+        int status = 0;
+        if (pid < 0 || ::waitpid(pid, &status, 0) != pid || status != 0) st.SkipWithError("the appending process failed");
+        st.ResumeTiming();
+        t->refresh();
+    }
+    if (t->orderCount() != 1 || t->recordCount() != before + 100 * st.iterations())
+        st.SkipWithError("the refresh did not see the appended records");
+}
+
 // ---------------------------------------------------------------- syscall counts
 
 void printCalls(const char* what, const Calls& c, double per) {
@@ -541,11 +777,27 @@ bool countSyscalls() {
     auto sample = sampleRecords(*a);
     Calls a0 = vfs.calls;
     for (uint32_t i = 0; i < n; ++i) a->append(sample[i % sample.size()]);
-    printCalls("append (shared)", vfs.calls - a0, n);
+    const Calls appendCalls = vfs.calls - a0;
+    printCalls("append (shared)", appendCalls, n);
+    a.reset();
+
+    auto m = Table::open(memoTable(), {true, false}, engine);
+    const int memoField = m->structure().require("NOTE");
+    uint32_t memos = 0;
+    m->goTop();
+    Calls m0 = vfs.calls;
+    for (; !m->eof() && memos < n; m->skip(), ++memos) benchmark::DoNotOptimize(m->get(memoField));
+    const Calls memoCalls = vfs.calls - m0;
+    printCalls("walk reading memos", memoCalls, memos);
+    m.reset();
 
     const bool ok = lock.total() <= 2 * n && unlock.total() <= 2 * n;
     std::printf("  target: lock <= 2 and unlock <= 2 syscalls: %s\n", ok ? "met" : "NOT MET");
-    return ok;
+    const bool appendOk = appendCalls.total() <= 4 * n;
+    std::printf("  target: a single shared append in <= 4 syscalls: %s\n", appendOk ? "met" : "NOT MET");
+    const bool memoOk = memoCalls.read <= memos;
+    std::printf("  target: at most one read per memo: %s\n", memoOk ? "met" : "NOT MET");
+    return ok && appendOk && memoOk;
 }
 
 // ---------------------------------------------------------------- ratios
@@ -556,15 +808,19 @@ bool printRatios(const Collector& c) {
     auto get = [&](const char* n) { return c.get(n); };
     bool all = true;
     std::printf("\nRatios (%u records of %zu bytes, %u operations):\n", g.records, layout().len, g.ops);
-    auto row = [&](const char* label, const char* a, const char* b, double target, double perOps) {
+    // perOps: how many operations each figure covers; refOps: how many the reference's
+    // figure covers when it differs (a refresh against one seek).
+    auto row = [&](const char* label, const char* a, const char* b, double target, double perOps,
+                   double refOps = 0) {
         double x = get(a), y = get(b);
+        if (refOps > 0 && y >= 0) y /= refOps;
         if (x < 0 || y < 0) {
             std::printf("  %-36s n/a (not run)\n", label);
             return;
         }
         double r = x / y;
         std::printf("  %-36s %6.2fx   (%.3f ms vs %.3f ms", label, r, x * 1e3, y * 1e3);
-        if (perOps > 0) std::printf("; %.2f us vs %.2f us per op", x / perOps * 1e6, y / perOps * 1e6);
+        if (perOps > 0 && refOps == 0) std::printf("; %.2f us vs %.2f us per op", x / perOps * 1e6, y / perOps * 1e6);
         std::printf(")");
         if (target > 0) {
             bool ok = r <= target;
@@ -579,9 +835,19 @@ bool printRatios(const Collector& c) {
     row("filtered count / raw read", "filtered_count", "raw_read", 3, 0);
     row("order on NOME (C 30) / std::sort", "order_text", "sort_text_keys", 2, 0);
     row("order on IMPORTO (N 14,2) / std::sort", "order_number", "sort_number_keys", 2, 0);
+    row("order NOME + walk / std::sort", "walk_text", "sort_text_keys", 1.5, 0);
+    row("order IMPORTO + walk / std::sort", "walk_number", "sort_number_keys", 1.5, 0);
+    row("stock count / bare loop", "stock_count", "stock_count_ref", 1.5, 0);
+    row("  the same / raw read", "stock_count", "raw_read", 0, 0);
+    row("  bare loop / raw read", "stock_count_ref", "raw_read", 0, 0);
+    row("memo walk / cat of dbf and dbt", "memo_read", "memo_raw_read", 3, g.ops);
+    row("date y/m/d / one conversion", "date_parts", "date_parts_ref", 1, g.records);
     row("seek / lower_bound + pread", "seek", "seek_ref", 0, g.ops);
     row("append (shared) / raw syscalls", "append_shared", "append_ref", 0, g.ops);
+    row("append (shared) / writing the bytes", "append_shared", "append_bytes_ref", 0, g.ops);
+    row("batch append / writing the bytes", "append_batch", "append_bytes_ref", 4, g.ops);
     row("lock-put-unlock / raw syscalls", "lock_cycle", "lock_cycle_ref", 0, g.ops);
+    row("refresh after 100 appends / one seek", "refresh_after_appends", "seek", 0, 1, g.ops);
     return all;
 }
 
@@ -645,6 +911,17 @@ int main(int argc, char** argv) {
     add("append_shared", BM_Append);
     add("lock_cycle_ref", BM_LockCycleRef);
     add("lock_cycle", BM_LockCycle);
+    add("walk_text", BM_OrderWalk, "NOME");
+    add("walk_number", BM_OrderWalk, "IMPORTO");
+    add("stock_count_ref", BM_StockCountRef);
+    add("stock_count", BM_StockCount);
+    add("memo_raw_read", BM_MemoRawRead);
+    add("memo_read", BM_MemoRead);
+    add("append_bytes_ref", BM_AppendBytesRef);
+    add("append_batch", BM_AppendBatch);
+    add("date_parts_ref", BM_DatePartsRef);
+    add("date_parts", BM_DateParts);
+    add("refresh_after_appends", BM_RefreshAfterAppends);
 
     bool ratiosOk = bench::run(printRatios);
     bool callsOk = countSyscalls();
