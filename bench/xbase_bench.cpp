@@ -615,9 +615,7 @@ void BM_AppendBatch(benchmark::State& st) {
         recs.reserve(g.ops);
         for (uint32_t i = 0; i < g.ops; ++i) recs.push_back(sample[i % sample.size()]);
         st.ResumeTiming();
-        // Before the batch call existed: one append each.
-        for (const auto& r : recs)
-            if (!t->append(r)) st.SkipWithError("append refused");
+        if (t->appendBatch(recs) != 1) st.SkipWithError("append refused");
     }
 }
 
@@ -825,7 +823,7 @@ bool printRatios(const Collector& c) {
         if (target > 0) {
             bool ok = r <= target;
             all = all && ok;
-            std::printf("  target <= %.0fx: %s", target, ok ? "met" : "NOT MET");
+            std::printf("  target <= %gx: %s", target, ok ? "met" : "NOT MET");
         }
         std::printf("\n");
     };

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 #include "error.h"
 #include "path.h"
@@ -12,13 +14,40 @@
 
 namespace xbase {
 
-uint32_t Table::appendBatch(const std::vector<std::string>& records) {
+uint32_t Table::appendBatch(const std::vector<Record>& records) {
+    requireChangeable(false);
+    const Structure* checked = &structure_;
+    for (const Record& r : records) {
+        if (&r.structure() == checked) continue;
+        // A record of another handle of the same table is fine; any other layout is not.
+        const auto& a = r.structure().fields();
+        const auto& b = structure_.fields();
+        bool same = a.size() == b.size();
+        for (size_t i = 0; same && i < a.size(); ++i)
+            same = a[i].name == b[i].name && a[i].type == b[i].type && a[i].width == b[i].width &&
+                   a[i].decimals == b[i].decimals;
+        if (!same) throw Error(ErrorCode::Invalid, path_ + ": record di un'altra struttura");
+        checked = &r.structure();
+    }
+    return appendRecords(
+        records.size(), [&](size_t i) -> const std::string& { return records[i].bytes_; }, &records);
+}
+
+uint32_t Table::appendRaw(std::vector<std::string>& records) {
     if (records.empty()) return 0;
     requireChangeable(false);
+    const uint32_t first =
+        appendRecords(records.size(), [&](size_t i) -> const std::string& { return records[i]; }, nullptr);
+    if (first == 0) throw Error(ErrorCode::LockRefused, path_ + ": aggiunta di record rifiutata, tabella in uso");
+    return static_cast<uint32_t>(records.size());
+}
+
+uint32_t Table::appendRecords(size_t count, const std::function<const std::string&(size_t)>& recordAt,
+                              const std::vector<Record>* memoSource) {
+    if (count == 0) return 0;
     flush();
     const bool shared = options_.shared;
-    if (shared && !engine_.retry([&] { return file_->lock(LockKind::Write, kLockBase, 1); }))
-        throw Error(ErrorCode::LockRefused, path_ + ": aggiunta di record rifiutata, tabella in uso");
+    if (shared && !engine_.retry([&] { return file_->lock(LockKind::Write, kLockBase, 1); })) return 0;
     struct Release {
         File& f;
         bool on;
@@ -26,10 +55,29 @@ uint32_t Table::appendBatch(const std::vector<std::string>& records) {
             if (on) f.unlock(kLockBase, 1);
         }
     } release{*file_, shared};
-    readHeader(false);
+    readCountForAppend();
     const auto len = static_cast<size_t>(structure_.recordLength());
-    uint32_t first = count_ + 1;
-    std::string buf;
+    const uint32_t first = count_ + 1;
+    if (static_cast<uint64_t>(count_) + count >= kLockBase - 1) throw Error(ErrorCode::Invalid, path_ + ": troppi record");
+    // Memo pointers by record: (record, field, block), in record order.
+    std::vector<std::tuple<size_t, int, uint32_t>> memoAt;
+    if (memoSource && memo_) {
+        // Under the append lock: a refused memo file stores no blocks that no record points to.
+        std::vector<std::string_view> texts;
+        for (size_t i = 0; i < memoSource->size(); ++i)
+            for (const auto& [field, text] : (*memoSource)[i].memos_) {
+                texts.push_back(text);
+                memoAt.emplace_back(i, field, 0);
+            }
+        if (!texts.empty()) {
+            const std::vector<uint32_t> blocks = memo_->writeAll(texts);
+            for (size_t k = 0; k < blocks.size(); ++k) std::get<2>(memoAt[k]) = blocks[k];
+        }
+    }
+    std::vector<std::string> orderKeysFrom;  // the records as written, for the orders
+    const bool keepForOrders = !orders_.empty();
+    if (keepForOrders) orderKeysFrom.reserve(count);
+    std::string buf, last;
     uint32_t written = 0;
     auto put = [&] {
         if (buf.empty()) return;
@@ -42,17 +90,24 @@ uint32_t Table::appendBatch(const std::vector<std::string>& records) {
         writeHeaderCount();
         buf.clear();
     };
-    for (const auto& r : records) {
-        buf += r;
-        buf[buf.size() - len] = ' ';
-        if (buf.size() >= (1u << 20)) put();
+    const size_t chunk = std::max<size_t>(len, (size_t{1} << 20) / len * len);
+    buf.reserve(std::min(chunk, count * len) + 1);
+    size_t m = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = buf.size();
+        buf += recordAt(i);
+        char* rec = buf.data() + at;
+        rec[0] = ' ';
+        for (; m < memoAt.size() && std::get<0>(memoAt[m]) == i; ++m)
+            codec::putMemoBlock(structure_[std::get<1>(memoAt[m])], rec, std::get<2>(memoAt[m]));
+        if (keepForOrders) orderKeysFrom.emplace_back(rec, len);
+        if (i + 1 == count) last.assign(rec, len);
+        if (buf.size() >= chunk) put();
     }
     put();
-    cacheCount_ = 0;
-    lastRead_ = 0;
-    if (!orders_.empty()) rescanOrders();
-    goTo(count_);
-    return written;
+    if (keepForOrders) keepOrdersAppended(first, orderKeysFrom);
+    loadCurrent(count_, last.data());
+    return first;
 }
 
 void Table::createLike(const std::string& destPath) const {
@@ -128,7 +183,7 @@ uint32_t Table::appendFrom(const std::string& sourcePath, std::string_view condi
         out.push_back(r.bytes_);
         return true;
     });
-    return appendBatch(out);
+    return appendRaw(out);
 }
 
 uint32_t Table::appendFromText(const std::string& textPath) {
@@ -166,7 +221,7 @@ uint32_t Table::appendFromText(const std::string& textPath) {
         }
         out.push_back(std::move(rec));
     }
-    return appendBatch(out);
+    return appendRaw(out);
 }
 
 uint32_t Table::copyTo(const std::string& destPath, std::string_view condition, std::vector<Value> params) {
@@ -219,7 +274,7 @@ uint32_t Table::sortTo(const std::string& destPath, const std::vector<std::strin
         }
         out.push_back(std::move(row.bytes));
     }
-    return dest->appendBatch(out);
+    return dest->appendRaw(out);
 }
 
 uint32_t Table::totalTo(const std::string& destPath, std::string_view keyField, const std::vector<std::string>& sumFields,
@@ -270,7 +325,7 @@ uint32_t Table::totalTo(const std::string& destPath, std::string_view keyField, 
         }
         out.push_back(g.first);
     }
-    return dest->appendBatch(out);
+    return dest->appendRaw(out);
 }
 
 std::vector<std::vector<Value>> Table::copyToList(const std::vector<std::string>& fields) {

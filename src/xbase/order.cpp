@@ -283,6 +283,20 @@ void Order::append(uint32_t recno, const char* rec) {
     recs_.insert(it, recno);
 }
 
+void Order::appendMany(uint32_t first, const std::vector<std::string>& records) {
+    if (records.size() == 1) return append(first, records.front().data());
+    const auto n = static_cast<uint32_t>(records.size());
+    keys_.resize(static_cast<size_t>(first + n) * keyWidth_);
+    const size_t mid = recs_.size();
+    for (uint32_t i = 0; i < n; ++i) {
+        encode(records[i].data(), keySlot(first + i));
+        recs_.push_back(first + i);
+    }
+    auto lt = [this](uint32_t a, uint32_t b) { return less(a, b); };
+    std::stable_sort(recs_.begin() + static_cast<long>(mid), recs_.end(), lt);
+    std::inplace_merge(recs_.begin(), recs_.begin() + static_cast<long>(mid), recs_.end(), lt);
+}
+
 bool Order::update(uint32_t recno, const char* rec) {
     std::string fresh(static_cast<size_t>(keyWidth_), '\0');
     encode(rec, fresh.data());

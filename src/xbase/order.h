@@ -46,6 +46,8 @@ public:
 
     // Keeping the order current with this handle's own changes.
     void append(uint32_t recno, const char* rec);      // recno == size()+1 before the call
+    // Records first.. in one merge: first == size()+1 before the call.
+    void appendMany(uint32_t first, const std::vector<std::string>& records);
     bool update(uint32_t recno, const char* rec);      // true when the key moved
     void truncate(uint32_t count);                     // records beyond count are gone
 

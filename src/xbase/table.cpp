@@ -1,5 +1,7 @@
 #include "table.h"
 
+#include <sys/mman.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -17,6 +19,9 @@ namespace {
 constexpr uint64_t kOpenLockOffset = 1000000000ull - 1;  // shared (read) or exclusive (write) open
 constexpr size_t kReadAhead = 128 * 1024;
 constexpr size_t kScanChunk = 256 * 1024;
+constexpr size_t kWalkBlock = 64 * 1024;
+constexpr size_t kWalkBudget = size_t{256} << 20;
+constexpr uint32_t kPrefetchAhead = 12;
 
 uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const unsigned char* p) {
@@ -273,8 +278,77 @@ const char* Table::recordBytes(uint32_t recno) {
     return cache_.data();
 }
 
-void Table::loadCurrent(uint32_t recno) {
-    const char* b = recordBytes(recno);
+Table::WalkRegion::~WalkRegion() {
+    if (base) ::munmap(base, size);
+}
+
+const char* Table::walkBytes(uint32_t recno) {
+    if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
+        return cache_.data() + static_cast<size_t>(recno - cacheFirst_) * structure_.recordLength();
+    const auto len = static_cast<size_t>(structure_.recordLength());
+    const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kWalkBlock / len));
+    if (!walk_) {
+        walk_ = std::make_unique<WalkRegion>();
+        // Reserved, not committed: only the blocks read take memory.
+        void* m = ::mmap(nullptr, kWalkBudget, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (m != MAP_FAILED) {
+            walk_->base = static_cast<char*>(m);
+            walk_->size = kWalkBudget;
+            ::madvise(m, kWalkBudget, MADV_HUGEPAGE);  // random access: fewer TLB misses
+        }
+    }
+    const uint32_t b = (recno - 1) / per, first = b * per + 1;
+    const size_t end = (static_cast<size_t>(b) + 1) * per * len;
+    if (!walk_->base || end > walk_->size) return recordBytes(recno);
+    if (b >= walkFilled_.size()) walkFilled_.resize(b + 1, 0);
+    char* at = walk_->base + static_cast<size_t>(b) * per * len;
+    if (recno >= first + walkFilled_[b]) {
+        const uint32_t n = std::min(per, count_ - first + 1);
+        walkFilled_[b] = 0;  // a failed read leaves nothing behind
+        readExact(*file_, recordOffset(first), at, n * len, path_);
+        walkFilled_[b] = n;
+    }
+    return at + (recno - first) * len;
+}
+
+void Table::prefetchWalk(uint32_t recno) const {
+    // A walk in an order's sequence is bound by memory latency: ask for the
+    // records a few steps ahead while this one is dealt with.
+    const auto len = static_cast<size_t>(structure_.recordLength());
+    const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kWalkBlock / len));
+    const uint32_t b = (recno - 1) / per, first = b * per + 1;
+    if (b >= walkFilled_.size() || recno >= first + walkFilled_[b]) return;
+    const char* at = walk_->base + (static_cast<size_t>(recno) - 1) * len;
+    // Volatile reads, not prefetch hints: the compiler may drop a call whose
+    // only effect is a hint, and the load itself is what is wanted early.
+    for (size_t off = 0; off < len; off += 64) static_cast<void>(*static_cast<const volatile char*>(at + off));
+}
+
+void Table::noteRecord(uint32_t recno, const char* bytes) {
+    const auto len = static_cast<size_t>(structure_.recordLength());
+    if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
+        std::memcpy(cache_.data() + static_cast<size_t>(recno - cacheFirst_) * len, bytes, len);
+    const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kWalkBlock / len));
+    const uint32_t b = (recno - 1) / per, first = b * per + 1;
+    if (b < walkFilled_.size() && recno < first + walkFilled_[b])
+        std::memcpy(walk_->base + (static_cast<size_t>(recno) - 1) * len, bytes, len);
+}
+
+void Table::dropCaches() {
+    cacheCount_ = 0;
+    lastRead_ = 0;
+    walk_.reset();
+    walkFilled_.clear();
+}
+
+void Table::loadAt(uint32_t pos, uint32_t recno, const char* bytes) {
+    loadCurrent(recno, bytes);
+    pos_ = pos;
+}
+
+void Table::loadCurrent(uint32_t recno) { loadCurrent(recno, recordBytes(recno)); }
+
+void Table::loadCurrent(uint32_t recno, const char* b) {
     // Runs once per record in a scan: copy in place when the size is already right.
     const auto len = static_cast<size_t>(structure_.recordLength());
     if (rec_.size() == len)
@@ -381,8 +455,7 @@ void Table::syncWithFile() {
     // A write in the same clock tick as this look would leave the stamp as it
     // is; so while the stamp is that fresh, look again next time.
     racy_ = nowNs() - (sec * 1000000000 + nsec) < 50'000'000;
-    cacheCount_ = 0;
-    lastRead_ = 0;
+    dropCaches();
     readHeader(false);
     if (!orders_.empty()) rescanOrders();
     if (!eof_ && !dirty_ && recno_ >= 1 && recno_ <= count_) loadCurrent(recno_);
@@ -477,6 +550,7 @@ uint32_t Table::recAtPos(uint32_t pos) const {
 uint32_t Table::posOfCurrent() const {
     Order* o = active();
     if (!o) return recno_ - 1;
+    if (pos_ < o->size() && o->recAt(pos_) == recno_) return pos_;
     return o->find(recno_);
 }
 
@@ -492,10 +566,13 @@ void Table::computeScope() {
 }
 
 bool Table::settleForward(uint32_t pos) {
+    Order* o = active();
     for (uint32_t p = std::max(pos, rangeLow()), hi = rangeHigh(); p < hi; ++p) {
         uint32_t r = recAtPos(p);
-        if (passes(r, recordBytes(r))) {
-            loadCurrent(r);
+        if (o && p + kPrefetchAhead < hi) prefetchWalk(o->recAt(p + kPrefetchAhead));
+        const char* b = o ? walkBytes(r) : recordBytes(r);
+        if (passes(r, b)) {
+            loadAt(p, r, b);
             return true;
         }
     }
@@ -507,10 +584,13 @@ bool Table::settleBackward(uint32_t pos) {
     uint32_t hi = rangeHigh();
     if (hi == 0) return false;
     if (pos >= hi) pos = hi - 1;
+    Order* o = active();
     for (int64_t p = pos; p >= static_cast<int64_t>(lo); --p) {
         uint32_t r = recAtPos(static_cast<uint32_t>(p));
-        if (passes(r, recordBytes(r))) {
-            loadCurrent(r);
+        if (o && p >= static_cast<int64_t>(lo) + kPrefetchAhead) prefetchWalk(o->recAt(static_cast<uint32_t>(p) - kPrefetchAhead));
+        const char* b = o ? walkBytes(r) : recordBytes(r);
+        if (passes(r, b)) {
+            loadAt(static_cast<uint32_t>(p), r, b);
             return true;
         }
     }
@@ -549,11 +629,13 @@ void Table::skip(long n) {
     if (n == 1 && !eof_ && activeOrder_ == 0 && !scoped_) {
         // The usual step of a scan in record order: the general loop below
         // with its position lookups folded away.
-        for (uint32_t r = recno_ + 1; r <= count_; ++r)
-            if (passes(r, recordBytes(r))) {
-                loadCurrent(r);
+        for (uint32_t r = recno_ + 1; r <= count_; ++r) {
+            const char* b = recordBytes(r);
+            if (passes(r, b)) {
+                loadCurrent(r, b);
                 return;
             }
+        }
         setEof();
         return;
     }
@@ -600,8 +682,9 @@ bool Table::seek(const Value& key) {
     std::string k = o->encodeValue(key);
     for (uint32_t p = std::max(o->lowerBound(k), rangeLow()), hi = rangeHigh(); p < hi && o->keyMatches(p, k); ++p) {
         uint32_t r = o->recAt(p);
-        if (passes(r, recordBytes(r))) {
-            loadCurrent(r);
+        const char* b = recordBytes(r);
+        if (passes(r, b)) {
+            loadAt(p, r, b);
             return true;
         }
     }
@@ -617,7 +700,7 @@ bool Table::locate(const Expr& condition) {
         if (!passes(r, b)) continue;
         RecordView v{&structure_, b, {}};
         if (condition.test(v)) {
-            loadCurrent(r);
+            loadAt(p, r, b);
             return true;
         }
     }
@@ -634,7 +717,7 @@ bool Table::locateNext(const Expr& condition) {
         if (!passes(r, b)) continue;
         RecordView v{&structure_, b, {}};
         if (condition.test(v)) {
-            loadCurrent(r);
+            loadAt(p, r, b);
             return true;
         }
     }
@@ -760,8 +843,7 @@ void Table::writeCurrent() {
     }
     pendingMemos_.clear();
     dirty_ = false;
-    if (recno_ >= cacheFirst_ && recno_ < cacheFirst_ + cacheCount_)
-        std::memcpy(cache_.data() + static_cast<size_t>(recno_ - cacheFirst_) * rec_.size(), rec_.data(), rec_.size());
+    noteRecord(recno_, rec_.data());
     keepOrdersCurrent(recno_, rec_.data(), false);
 }
 
@@ -788,8 +870,7 @@ bool Table::lockRecord() {
     if (!finishLeftChanges(r)) return false;
     // Another process may have changed it since we read it.
     readExact(*file_, recordOffset(r), rec_.data(), rec_.size(), path_);
-    if (r >= cacheFirst_ && r < cacheFirst_ + cacheCount_)
-        std::memcpy(cache_.data() + static_cast<size_t>(r - cacheFirst_) * rec_.size(), rec_.data(), rec_.size());
+    noteRecord(r, rec_.data());
     if (!orders_.empty()) keepOrdersCurrent(r, rec_.data(), false);
     return true;
 }
@@ -865,6 +946,34 @@ void Table::writeMemos(Record& r) {
     r.memos_.clear();
 }
 
+void Table::readCountForAppend() {
+    unsigned char h[32];
+    if (file_->read(0, h, 32) != 32) return readHeader(false);
+    if (le16(&h[8]) != headerLength_ || le16(&h[10]) != static_cast<uint32_t>(structure_.recordLength()))
+        throw Error(ErrorCode::Corrupt, path_ + ": struttura cambiata da un altro processo");
+    const uint32_t count = le32(&h[4]);
+    // Unchanged since this handle measured it against the file: no second look.
+    if (count == count_) return;
+    const int64_t size = file_->size();
+    if (size < 0) throw Error(ErrorCode::Io, path_ + ": impossibile leggere la dimensione");
+    if (static_cast<uint64_t>(headerLength_) + static_cast<uint64_t>(count) * structure_.recordLength() >
+        static_cast<uint64_t>(size))
+        throw Error(ErrorCode::Corrupt, path_ + ": il numero di record supera la lunghezza del file");
+    count_ = count;
+}
+
+void Table::keepOrdersAppended(uint32_t first, const std::vector<std::string>& records) {
+    bool stale = false;
+    for (auto& o : orders_) {
+        if (o->size() + 1 == first)
+            o->appendMany(first, records);
+        else
+            stale = true;  // other processes appended in between
+    }
+    if (stale) rescanOrders();
+    computeScope();
+}
+
 uint32_t Table::appendBytes(const std::string& bytes, bool holdLock, const std::map<int, std::string>& memos) {
     flush();
     const bool shared = options_.shared;
@@ -877,7 +986,7 @@ uint32_t Table::appendBytes(const std::string& bytes, bool holdLock, const std::
         }
     } release{*file_, shared};
 
-    readHeader(false);
+    readCountForAppend();
     const uint32_t r = count_ + 1;
     if (r >= kLockBase - 1) throw Error(ErrorCode::Invalid, path_ + ": troppi record");
     if (holdLock && shared) {
@@ -888,8 +997,6 @@ uint32_t Table::appendBytes(const std::string& bytes, bool holdLock, const std::
         lockedRecord_ = r;
     }
     std::string buf = bytes;
-    buf[0] = ' ';
-    buf += '\x1A';
     try {
         // The memos go in under the append lock: a refused append leaves no
         // blocks that no record points to.
@@ -900,6 +1007,8 @@ uint32_t Table::appendBytes(const std::string& bytes, bool holdLock, const std::
             size_t k = 0;
             for (const auto& [i, text] : memos) codec::putMemoBlock(structure_[i], buf.data(), blocks[k++]);
         }
+        buf[0] = ' ';
+        buf += '\x1A';
         writeExact(*file_, recordOffset(r), buf.data(), buf.size(), path_);
         count_ = r;
         writeHeaderCount();
@@ -1124,8 +1233,7 @@ void Table::pack() {
     count_ = kept;
     writeHeaderCount();
     if (!file_->truncate(recordOffset(kept + 1) + 1)) throw Error(ErrorCode::Io, path_ + ": impossibile accorciare il file");
-    cacheCount_ = 0;
-    lastRead_ = 0;
+    dropCaches();
     racy_ = true;
     for (auto& o : orders_) buildOrder(*o);
     computeScope();
@@ -1140,8 +1248,7 @@ void Table::zap() {
     writeExact(*file_, headerLength_, &eofMark, 1, path_);
     if (!file_->truncate(headerLength_ + 1)) throw Error(ErrorCode::Io, path_ + ": impossibile accorciare il file");
     if (memo_) memo_->clear();
-    cacheCount_ = 0;
-    lastRead_ = 0;
+    dropCaches();
     racy_ = true;
     for (auto& o : orders_) o->reset(0);
     computeScope();

@@ -5,6 +5,7 @@
 // the file's bytes and its byte-range locks.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -136,6 +137,16 @@ public:
     uint32_t append(const Record& r);
     // Appends a blank record and holds its record lock, for the caller to fill.
     uint32_t appendBlank();
+    // Appends many records (from blankRecord(), memos included) under one
+    // append lock, for an operation that writes many rows: numbered from the
+    // returned first one on, in the order given; the current record becomes
+    // the last. Their memos go first, in one write under the memo file's
+    // lock, then the records in large writes, the header's count raised after
+    // each write, so other workstations never see a part of a record. Returns
+    // 0 when the append lock stayed refused or the list is empty (nothing is
+    // stored); throws as append() does, and Invalid for a record of another
+    // structure.
+    uint32_t appendBatch(const std::vector<Record>& records);
     // Adds a record in the place of a deleted one where there is one (first
     // record of the active order, deleted visible, scope cleared for the
     // moment); otherwise appends. 0 when refused.
@@ -214,7 +225,15 @@ private:
     }
     // A pointer to a record's bytes, read through the read-ahead buffer.
     const char* recordBytes(uint32_t recno);
+    // The same for a walk in an order's sequence, through the walk cache.
+    const char* walkBytes(uint32_t recno);
+    void prefetchWalk(uint32_t recno) const;
+    // Keeps the cached copies of a record equal to what this handle wrote or read under a lock.
+    void noteRecord(uint32_t recno, const char* bytes);
+    void dropCaches();
     void loadCurrent(uint32_t recno);  // copies into rec_, or the blank record at eof
+    void loadCurrent(uint32_t recno, const char* bytes);  // bytes already read
+    void loadAt(uint32_t pos, uint32_t recno, const char* bytes);  // the same, at a position of the active order
     void setEof();
     void writeCurrent();
     std::string readMemo(int field) const;
@@ -235,8 +254,16 @@ private:
     Order* active() const;
     uint32_t appendBytes(const std::string& bytes, bool holdLock, const std::map<int, std::string>& memos = {});
     void writeMemos(Record& r);
-    // Appends many records under one append lock; orders are rebuilt after.
-    uint32_t appendBatch(const std::vector<std::string>& records);
+    // The bulk operations' appends: record bytes under one append lock. Returns
+    // how many; throws LockRefused when the lock stays refused.
+    uint32_t appendRaw(std::vector<std::string>& records);
+    // Both batch appends: the first new record number, 0 when refused.
+    uint32_t appendRecords(size_t count, const std::function<const std::string&(size_t)>& recordAt,
+                           const std::vector<Record>* memoSource);
+    // Under the append lock: the header's count, measured against the file
+    // only when it moved since this handle last looked.
+    void readCountForAppend();
+    void keepOrdersAppended(uint32_t first, const std::vector<std::string>& records);
     void createLike(const std::string& destPath) const;
     // `bytes` is null when withBytes is false (callers that need only the numbers).
     void forEachVisible(const std::function<bool(uint32_t recno, const char* bytes)>& fn, bool withBytes = true);
@@ -267,6 +294,24 @@ private:
     uint32_t cacheFirst_ = 0;
     uint32_t cacheCount_ = 0;
     uint32_t lastRead_ = 0;
+
+    // Walk cache: an order's sequence visits the file out of order, so walks
+    // read aligned blocks of records and keep them, up to a budget, until a
+    // refresh point finds the file changed (the data a walk sees is that of
+    // its last refresh point or later, as with the read-ahead buffer).
+    // One reserved region holds records 1.. at their place (huge pages: a
+    // walk touches it at random); a record beyond the region is read alone.
+    struct WalkRegion {
+        char* base = nullptr;
+        size_t size = 0;
+        ~WalkRegion();
+    };
+    std::unique_ptr<WalkRegion> walk_;
+    std::vector<uint32_t> walkFilled_;  // records each block of the region holds
+
+    // The current record's position in the active order when it was reached
+    // through the order; checked before use, so a stale value costs a search.
+    uint32_t pos_ = 0;
 
     // Orders, scope, filter.
     std::vector<std::unique_ptr<Order>> orders_;
