@@ -2,12 +2,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -98,6 +101,7 @@ void PageView::refresh() {
     }
     zoom_ = std::clamp(zoom_, 0.1, 8.0);
     label_->setPixmap(QPixmap::fromImage(render(page, base * zoom_)));
+    emit zoomChanged(zoom_);
 }
 
 void PageView::wheelEvent(QWheelEvent* e) {
@@ -117,10 +121,19 @@ void PageView::resizeEvent(QResizeEvent* e) {
 // ---------------------------------------------------------------- window
 
 PreviewWindow::PreviewWindow(Report* report, QWidget* parent)
-    : QDialog(parent), report_(report), view_(new PageView), bar_(new QToolBar), pageLabel_(new QLabel) {
+    : QDialog(parent),
+      report_(report),
+      view_(new PageView),
+      bar_(new QToolBar),
+      pageLabel_(new QLabel),
+      zoomLabel_(new QLabel) {
     setWindowTitle(report->previewOptions.caption.isEmpty() ? tx("preview.caption") : report->previewOptions.caption);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    resize(900, 1000);
+    // As tall as a portrait sheet likes, within the screen it opens on.
+    QSize size(900, 1000);
+    if (const QScreen* sc = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(sc->availableGeometry().size() - QSize(40, 60));
+    resize(size);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -129,37 +142,74 @@ PreviewWindow::PreviewWindow(Report* report, QWidget* parent)
 
     const int buttons = report->previewOptions.buttons;
     QStyle* st = style();
-    auto add = [&](const char* name, const char* text, QStyle::StandardPixmap icon, bool shown, auto slot) {
-        QAction* a = bar_->addAction(st->standardIcon(icon), tx(text));
+    // The desktop's icon where its theme has one, Qt's own otherwise.
+    auto icon = [&](const char* theme, QStyle::StandardPixmap fallback) {
+        return QIcon::fromTheme(QLatin1String(theme), st->standardIcon(fallback));
+    };
+    auto add = [&](const char* name, const char* text, const QIcon& ic, bool shown, const QKeySequence& key,
+                   auto slot) {
+        QAction* a = bar_->addAction(ic, tx(text));
         a->setObjectName(QLatin1String(name));
-        a->setToolTip(tx(text));
+        a->setToolTip(key.isEmpty() ? tx(text) : tx(text) + QStringLiteral(" (") +
+                                                     key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
         a->setVisible(shown);
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
         connect(a, &QAction::triggered, this, slot);
         return a;
+    };
+    // A button with its caption, framed like a push button.
+    auto asButton = [&](QAction* a) {
+        if (auto* b = qobject_cast<QToolButton*>(bar_->widgetForAction(a))) {
+            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            b->setAutoRaise(false);
+            b->setMinimumHeight(28);
+        }
     };
     const bool print = buttons & PreviewPrint;
     const bool exp = buttons & PreviewExport;
     const bool nav = buttons & PreviewNavigation;
-    const bool zoom = buttons & PreviewZoom;
-    add("print", "preview.print", QStyle::SP_DialogOkButton, print, [this] { printClicked(); });
-    add("export", "preview.export", QStyle::SP_DialogSaveButton, exp, [this] { exportClicked(); });
+    // Zoom is always offered: the print sites ask for print, export and
+    // navigation (1033), and a sheet is not readable on every screen without it.
+    const bool zoom = true;
+    asButton(add("print", "preview.print", icon("document-print", QStyle::SP_FileDialogDetailedView), print,
+                 QKeySequence::Print, [this] { printClicked(); }));
+    asButton(add("export", "preview.export", icon("document-save", QStyle::SP_DialogSaveButton), exp, {},
+                 [this] { exportClicked(); }));
     if (print || exp) bar_->addSeparator();
-    add("first", "preview.first", QStyle::SP_MediaSkipBackward, nav, [this] { view_->setPage(0); });
-    add("prior", "preview.prior", QStyle::SP_MediaSeekBackward, nav, [this] { view_->setPage(view_->page() - 1); });
+    add("first", "preview.first", icon("go-first", QStyle::SP_MediaSkipBackward), nav,
+        QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { view_->setPage(0); });
+    add("prior", "preview.prior", icon("go-previous", QStyle::SP_MediaSeekBackward), nav, QKeySequence(Qt::Key_PageUp),
+        [this] { view_->setPage(view_->page() - 1); });
     QAction* label = bar_->addWidget(pageLabel_);
     label->setVisible(nav);
     pageLabel_->setContentsMargins(8, 0, 8, 0);
-    add("next", "preview.next", QStyle::SP_MediaSeekForward, nav, [this] { view_->setPage(view_->page() + 1); });
-    add("last", "preview.last", QStyle::SP_MediaSkipForward, nav,
+    add("next", "preview.next", icon("go-next", QStyle::SP_MediaSeekForward), nav, QKeySequence(Qt::Key_PageDown),
+        [this] { view_->setPage(view_->page() + 1); });
+    add("last", "preview.last", icon("go-last", QStyle::SP_MediaSkipForward), nav, QKeySequence(Qt::CTRL | Qt::Key_End),
         [this] { view_->setPage(view_->pageCount() - 1); });
     if (nav) bar_->addSeparator();
-    add("zoomIn", "preview.zoomIn", QStyle::SP_ArrowUp, zoom, [this] { view_->setZoom(view_->zoom() * 1.25); });
-    add("zoomOut", "preview.zoomOut", QStyle::SP_ArrowDown, zoom, [this] { view_->setZoom(view_->zoom() / 1.25); });
-    add("fitWidth", "preview.fitWidth", QStyle::SP_TitleBarMaxButton, zoom, [this] { view_->fitWidth(); });
-    add("fitPage", "preview.fitPage", QStyle::SP_TitleBarNormalButton, zoom, [this] { view_->fitPage(); });
+    add("zoomOut", "preview.zoomOut", icon("zoom-out", QStyle::SP_ArrowDown), zoom, QKeySequence::ZoomOut,
+        [this] { view_->setZoom(view_->zoom() / 1.25); });
+    QAction* zoomLabel = bar_->addWidget(zoomLabel_);
+    zoomLabel->setVisible(zoom);
+    zoomLabel_->setContentsMargins(6, 0, 6, 0);
+    zoomLabel_->setMinimumWidth(zoomLabel_->fontMetrics().horizontalAdvance(QStringLiteral("8888 %")) + 12);
+    zoomLabel_->setAlignment(Qt::AlignCenter);
+    add("zoomIn", "preview.zoomIn", icon("zoom-in", QStyle::SP_ArrowUp), zoom, QKeySequence::ZoomIn,
+        [this] { view_->setZoom(view_->zoom() * 1.25); });
+    asButton(add("fitWidth", "preview.fitWidth", icon("zoom-fit-best", QStyle::SP_TitleBarMaxButton), zoom, {},
+                 [this] { view_->fitWidth(); }));
+    asButton(add("fitPage", "preview.fitPage", icon("zoom-original", QStyle::SP_TitleBarNormalButton), zoom, {},
+                 [this] { view_->fitPage(); }));
     if (zoom) bar_->addSeparator();
-    add("close", "preview.close", QStyle::SP_DialogCloseButton, true, [this] { reject(); });
+    asButton(add("close", "preview.close", icon("window-close", QStyle::SP_DialogCloseButton), true, {},
+                 [this] { reject(); }));
 
+    connect(view_, &PageView::zoomChanged, this,
+            [this](double z) { zoomLabel_->setText(QStringLiteral("%1 %").arg(qRound(z * 100))); });
     connect(view_, &PageView::pageChanged, this, [this] { updatePage(); });
     view_->setReport(&report->prepared());
     updatePage();
@@ -172,6 +222,8 @@ QAction* PreviewWindow::action(const QString& name) const {
 }
 
 QString PreviewWindow::pageText() const { return pageLabel_->text(); }
+
+QString PreviewWindow::zoomText() const { return zoomLabel_->text(); }
 
 void PreviewWindow::updatePage() {
     const int n = view_->pageCount();

@@ -36,6 +36,7 @@ public:
 
 signals:
     void pageChanged(int page);
+    void zoomChanged(double zoom);
 
 protected:
     void wheelEvent(QWheelEvent* e) override;
@@ -61,6 +62,7 @@ public:
     // fitWidth, fitPage, close.
     QAction* action(const QString& name) const;
     QString pageText() const;  // "Pagina 1 di 3"
+    QString zoomText() const;  // "100 %"
 
 private:
     void updatePage();
@@ -70,6 +72,7 @@ private:
     PageView* view_;
     QToolBar* bar_;
     QLabel* pageLabel_;
+    QLabel* zoomLabel_;  // "100 %"
 };
 
 }  // namespace report

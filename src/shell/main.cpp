@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSocketNotifier>
@@ -69,6 +70,11 @@ int main(int argc, char** argv) {
     if (qtItalian.load(italian, QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtItalian);
+
+    // Toolbar pictures (the print preview's) from the desktop's icon theme;
+    // without a desktop session, Debian's Adwaita.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
 
     // The application title. Not set as Qt's display name: Qt would append it
     // to every window and message box caption, which are the forms' own.

@@ -161,8 +161,31 @@ TEST_F(Outputs, PreviewShowsTheButtonsAskedForAndMovesBetweenPages) {
         w->reject();
     });
     r_.preview();
-    EXPECT_EQ(shown, (QStringList{"print", "export", "first", "prior", "next", "last", "close"}));
+    // Zoom is there whatever the site asked for.
+    EXPECT_EQ(shown, (QStringList{"print", "export", "first", "prior", "next", "last", "zoomIn", "zoomOut", "fitWidth",
+                                  "fitPage", "close"}));
     EXPECT_EQ(pagesSeen, (QStringList{"Pagina 1 di 3", "Pagina 2 di 3", "Pagina 3 di 3", "Pagina 1 di 3"}));
+}
+
+TEST_F(Outputs, PreviewZoomsFitsAndTurnsPagesFromTheKeyboard) {
+    r_.previewOptions.buttons = 1033;
+    whenShown<report::PreviewWindow>([&](report::PreviewWindow* w) {
+        report::PageView* v = w->view();
+        w->action(QStringLiteral("fitPage"))->trigger();
+        const double page = v->zoom();
+        w->action(QStringLiteral("fitWidth"))->trigger();
+        EXPECT_GT(v->zoom(), page) << "a portrait sheet is wider at its width than whole";
+        w->action(QStringLiteral("zoomIn"))->trigger();
+        const double in = v->zoom();
+        w->action(QStringLiteral("zoomOut"))->trigger();
+        w->action(QStringLiteral("zoomOut"))->trigger();
+        EXPECT_NEAR(v->zoom() * 1.25 * 1.25, in, 1e-9);
+        EXPECT_EQ(w->zoomText(), QStringLiteral("%1 %").arg(qRound(v->zoom() * 100)));
+        EXPECT_EQ(w->action(QStringLiteral("next"))->shortcut(), QKeySequence(Qt::Key_PageDown));
+        EXPECT_EQ(w->action(QStringLiteral("print"))->shortcut(), QKeySequence(QKeySequence::Print));
+        w->reject();
+    });
+    r_.preview();
 }
 
 TEST_F(Outputs, PageViewRendersTheSheetAtTheZoom) {
