@@ -32,9 +32,9 @@ QPageLayout layoutOf(const PreparedPage& page) {
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-// A sheet on the chosen page: its contents, inside the template's margins,
-// placed inside the chosen margins, scaled down only when they do not fit.
-void paintOnChosenPage(QPainter& p, const PreparedPage& page, const QPageLayout& chosen, int dpi) {
+}  // namespace
+
+void paintOnPage(QPainter& p, const PreparedPage& page, const QPageLayout& chosen, double dpi) {
     const QSizeF sheet = page.size.isValid() ? page.size : QSizeF(210, 297);
     const QRectF contents = QRectF(QPointF(0, 0), sheet).marginsRemoved(page.margins);
     const QRectF area = chosen.paintRect(QPageLayout::Millimeter);
@@ -49,6 +49,8 @@ void paintOnChosenPage(QPainter& p, const PreparedPage& page, const QPageLayout&
     paintPage(p, page);
     p.restore();
 }
+
+namespace {
 
 void setError(QString* error, const QString& text) {
     if (error) *error = text;
@@ -150,7 +152,7 @@ bool printPrepared(const PreparedReport& report, QPrinter& printer, int copies, 
             }
             first = false;
             if (chosen)
-                paintOnChosenPage(p, page, *chosen, printer.resolution());
+                paintOnPage(p, page, *chosen, printer.resolution());
             else
                 paintPage(p, page);
         }

@@ -130,6 +130,10 @@ void paintPage(QPainter& p, const PreparedPage& page) {
         switch (it.kind) {
             case ItemKind::Text: {
                 if (s.fill.isValid()) p.fillRect(r, s.fill);
+                // The text stays inside its box: a long value is cut at the
+                // box's edge instead of running into the next column.
+                p.save();
+                p.setClipRect(r, Qt::IntersectClip);
                 p.setFont(s.font);
                 p.setPen(s.color);
                 const double lh = s.lineHeight * ky;
@@ -149,6 +153,7 @@ void paintPage(QPainter& p, const PreparedPage& page) {
                                    line);
                     y += lh;
                 }
+                p.restore();
                 if (s.frameLeft || s.frameTop || s.frameRight || s.frameBottom) {
                     p.setPen(penOf(s.frameColor, s.frameWidth));
                     if (s.frameLeft) p.drawLine(r.topLeft(), r.bottomLeft());

@@ -5,13 +5,17 @@
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 
 #include "fixture.h"
 #include "report/designer.h"
+#include "report/output.h"
 #include "report/preview.h"
+#include "report/printsetup.h"
 
 using namespace reporttest;
 
@@ -200,6 +204,89 @@ TEST_F(Outputs, PageViewRendersTheSheetAtTheZoom) {
     for (int y = 0; y < large.height(); y += 2)
         for (int x = 0; x < large.width(); x += 2) dark += qGray(large.pixel(x, y)) < 128;
     EXPECT_GT(dark, 100);
+}
+
+// The leftmost and rightmost columns of an image with something dark in a band of rows.
+std::pair<int, int> inkColumns(const QImage& img, int top, int bottom) {
+    int first = img.width(), last = -1;
+    for (int y = std::max(0, top); y < std::min(img.height(), bottom); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 160) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+// A value longer than its box is cut at the box's edge, not drawn over the
+// next column; a box that asks to wrap keeps it all, on more lines.
+TEST(Clipping, TextStaysInsideItsBox) {
+    report::Report r;
+    const int page = r.addPage(QStringLiteral("A4"));
+    const QString lengthy = QStringLiteral("INTERRUTTORE MAGNETOTERMICO DIFFERENZIALE 4 POLI 40A");
+    r.addText(page, QRectF(0, 0, 30, 6), lengthy)->wrap = false;
+    report::ReportObject* wrapped = r.addText(page, QRectF(0, 20, 30, 40), lengthy);
+    wrapped->wrap = true;
+    ASSERT_TRUE(r.prepare()) << r.errorText().toStdString();
+    const report::PreparedPage& sheet = r.prepared().pages[0];
+    const double dpi = 150;
+    const double k = dpi / 25.4;
+    const QImage img = report::PageView::render(sheet, dpi);
+    const QMarginsF m = r.layout().pages[0].margins;
+    const int boxRight = qRound((m.left() + 30) * k);
+    const auto [from, to] = inkColumns(img, qRound(m.top() * k), qRound((m.top() + 6) * k));
+    ASSERT_GE(to, 0) << "something is drawn";
+    EXPECT_LE(to, boxRight) << "the cut value ends at its box";
+    EXPECT_GE(from, qRound(m.left() * k) - 1);
+    const auto [wfrom, wto] = inkColumns(img, qRound((m.top() + 20) * k), qRound((m.top() + 60) * k));
+    EXPECT_LE(wto, boxRight);
+    EXPECT_GT(sheet.items[1].lines.size(), 1) << "wrapped over several lines";
+    EXPECT_EQ(sheet.items[1].lines.join(QString()).remove(QLatin1Char(' ')), QString(lengthy).remove(QLatin1Char(' ')));
+}
+
+// With a page chosen in "Imposta Pagina", a sheet's contents go inside the
+// chosen margins, scaled down only when they do not fit.
+TEST(ChosenPage, ContentsGoInsideTheChosenMargins) {
+    report::Report r;
+    const int page = r.addPage(QStringLiteral("A4"));
+    r.editLayout().pages[0].margins = QMarginsF(20, 20, 20, 20);
+    report::ReportObject* block = r.addText(page, QRectF(0, 0, 170, 10), QString());
+    block->fill = Qt::black;  // a black bar across the whole contents' width
+    ASSERT_TRUE(r.prepare()) << r.errorText().toStdString();
+    QTemporaryDir tmp;
+    const struct {
+        QPageSize::PageSizeId paper;
+        double left, width;  // where the bar lands, mm
+    } cases[] = {
+        {QPageSize::A4, 5, 170},                // fits at actual size: moved to the chosen margin
+        {QPageSize::A5, 5, 170 * 200 / 257.0},  // A5, 200 mm tall inside its margins: scaled by 200 / 257
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.paper));
+        report::PrintSetup setup;
+        setup.page = QPageLayout(QPageSize(c.paper), QPageLayout::Portrait, QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
+        report::setPrintSetup(setup);
+        const QString pdf = tmp.filePath(QStringLiteral("p.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        const bool printed = r.printTo(printer, 1);
+        report::setPrintSetup({});
+        ASSERT_TRUE(printed) << r.errorText().toStdString();
+        const QSizeF paper = QPageSize(c.paper).size(QPageSize::Millimeter);
+        EXPECT_NEAR(printer.pageLayout().fullRect(QPageLayout::Millimeter).width(), paper.width(), 0.5);
+        // Where the bar lands, by the same placement drawn on an image of the paper.
+        QImage img(qRound(paper.width() * 4), qRound(paper.height() * 4), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        img.setDotsPerMeterX(qRound(4000.0));
+        img.setDotsPerMeterY(qRound(4000.0));
+        QPainter p(&img);
+        report::paintOnPage(p, r.prepared().pages[0], *setup.page, 4 * 25.4);
+        p.end();
+        const auto [from, to] = inkColumns(img, 0, img.height());
+        EXPECT_NEAR(from / 4.0, c.left, 0.6);
+        EXPECT_NEAR((to + 1) / 4.0 - from / 4.0, c.width, 0.8);
+    }
 }
 
 // ---------------------------------------------------------------- designer
