@@ -14,6 +14,7 @@
 #include "report/expression.h"
 #include "report/language.h"
 #include "report/richtext.h"
+#include "report/prepared.h"
 #include "xbase/error.h"
 
 namespace report {
@@ -93,7 +94,7 @@ struct CObject {
     NodePtr expr;
     const ItemStyle* style = nullptr;
     std::shared_ptr<const QImage> image;  // a picture from a fixed file
-    QString fixedText;                     // a rich text from a fixed file
+    QString fixedFile;                     // a rich text's fixed file, found
     QString place;
 };
 
@@ -357,7 +358,7 @@ private:
                 break;
             case ObjectKind::RichText:
                 if (!o.expr.trimmed().isEmpty()) c.expr = compileExpr(o.expr, c.place);
-                else c.fixedText = richText(o.file);
+                else c.fixedFile = resolveFile(o.file);
                 break;
             case ObjectKind::Line:
             case ObjectKind::Rect:
@@ -451,16 +452,15 @@ private:
         return img;
     }
 
-    QString richText(const QString& path) {
-        const QString file = resolveFile(path);
-        if (file.isEmpty()) return {};
-        auto it = texts_.find(file);
+    // A rich text laid out for a width, kept for the run: a report shows
+    // the same file in every row, and prepares twice for its page count.
+    std::shared_ptr<const RichDoc> richText(const QString& file, double width) {
+        const auto key = std::make_pair(file, std::lround(width * 100));
+        auto it = texts_.find(key);
         if (it != texts_.end()) return it->second;
-        QFile f(file);
-        QString text;
-        if (f.open(QIODevice::ReadOnly)) text = rtfPlainText(f.readAll());
-        texts_.emplace(file, text);
-        return text;
+        auto d = layoutRichText(file, width);
+        texts_.emplace(key, d);
+        return d;
     }
 
     // ------------------------------------------------------------ laying out
@@ -517,15 +517,27 @@ private:
             l.item.rect = src.rect;
             l.item.style = o.style;
             switch (src.kind) {
-                case ObjectKind::Text:
                 case ObjectKind::RichText: {
+                    l.item.kind = ItemKind::RichText;
+                    const ItemStyle& st = *o.style;
+                    const QString file = o.expr ? resolveFile(eval(o.expr, o.place).display()) : o.fixedFile;
+                    l.item.rich = richText(file, std::max(1.0, src.rect.width() - 2 * st.padding));
+                    const double need = l.item.rich->height + 2 * st.padding;
+                    double shown = src.rect.height() - 2 * st.padding;
+                    if (src.stretch && b.src->stretch && need > src.rect.height() + 1e-6) {
+                        l.grow = need - src.rect.height();
+                        l.item.rect.setHeight(need);
+                        shown = l.item.rich->height;
+                    }
+                    l.item.lines = richLines(*l.item.rich, 0, shown);
+                    break;
+                }
+                case ObjectKind::Text: {
                     l.item.kind = ItemKind::Text;
-                    QString text;
-                    if (src.kind == ObjectKind::Text) text = textOf(o);
-                    else text = o.expr ? richText(eval(o.expr, o.place).display()) : o.fixedText;
+                    const QString text = textOf(o);
                     const ItemStyle& st = *o.style;
                     const double inner = src.rect.width() - 2 * st.padding;
-                    l.item.lines = breakLines(text, st.font, inner, src.kind == ObjectKind::RichText || src.wrap);
+                    l.item.lines = breakLines(text, st.font, inner, src.wrap);
                     const double need = static_cast<double>(l.item.lines.size()) * st.lineHeight + 2 * st.padding;
                     if (src.stretch && b.src->stretch && need > src.rect.height() + 1e-6) {
                         l.grow = need - src.rect.height();
@@ -601,14 +613,82 @@ private:
     bool placeBand(const CBand& b, const std::function<void()>& beforePlace = {}) {
         if (!visible(b.visible, b.place)) return false;
         Placed p = layout(b);
-        if (y_ + p.height > limit_ + 1e-6 && y_ > bodyTop_ + 1e-6) {
-            newSheet();
-            p = layout(b);
+        if (y_ + p.height > limit_ + 1e-6) {
+            if (runsOver(p)) {
+                if (beforePlace) beforePlace();
+                placeRunningOver(p);
+                return true;
+            }
+            if (y_ > bodyTop_ + 1e-6) {
+                newSheet();
+                p = layout(b);
+            }
         }
         if (beforePlace) beforePlace();
         put(p, left(), y_);
         y_ += p.height;
         return true;
+    }
+
+    // The band's stretched rich text, when it has one that may run over.
+    static PreparedItem* runningItem(Placed& p) {
+        for (PreparedItem& it : p.items)
+            if (it.kind == ItemKind::RichText && it.rich &&
+                it.rect.height() - 2 * it.style->padding >= it.rich->height - 1e-6 && it.rich->height > 0)
+                return &it;
+        return nullptr;
+    }
+    static bool runsOver(Placed& p) { return runningItem(p) != nullptr; }
+
+    // A band whose rich text does not fit: the text goes on from sheet to
+    // sheet, cut between lines; what lay below it follows its last part.
+    void placeRunningOver(Placed& p) {
+        PreparedItem* r = runningItem(p);
+        const double pad = r->style->padding;
+        const double fullBottom = r->rect.bottom();
+        const double total = r->rich->height;
+        std::vector<PreparedItem> below;
+        std::vector<PreparedItem> here;
+        for (PreparedItem& it : p.items) {
+            if (&it != r && it.rect.top() >= fullBottom - 1e-6) below.push_back(std::move(it));
+            else if (&it != r) here.push_back(std::move(it));
+        }
+        PreparedItem part = std::move(*r);
+        const double top = part.rect.top();
+        double cut = richCut(*part.rich, 0, limit_ - y_ - top - 2 * pad);
+        if (cut <= 0 && y_ > bodyTop_ + 1e-6) {
+            newSheet();
+            cut = richCut(*part.rich, 0, limit_ - y_ - top - 2 * pad);
+        }
+        if (cut <= 0) cut = std::min(total, std::max(1.0, limit_ - y_ - top - 2 * pad));
+        auto slice = [&](double from, double to, double x, double y) {
+            PreparedItem it = part;
+            it.richFrom = from;
+            it.rect = QRectF(it.rect.left() + x, y, it.rect.width(), to - from + 2 * pad);
+            it.lines = richLines(*it.rich, from, to);
+            sheet_->items.push_back(std::move(it));
+        };
+        for (PreparedItem& it : here) {
+            it.rect.translate(left(), y_);
+            sheet_->items.push_back(std::move(it));
+        }
+        slice(0, cut, left(), y_ + top);
+        double yEnd = y_ + top + cut + 2 * pad;
+        double from = cut;
+        while (from < total - 1e-6) {
+            newSheet();
+            const double room = std::max(1.0, limit_ - y_ - 2 * pad);
+            double to = richCut(*part.rich, from, from + room);
+            if (to <= from + 1e-6) to = std::min(total, from + room);
+            slice(from, to, left(), y_);
+            yEnd = y_ + to - from + 2 * pad;
+            from = to;
+        }
+        for (PreparedItem& it : below) {
+            it.rect.translate(left(), yEnd - fullBottom);
+            sheet_->items.push_back(std::move(it));
+        }
+        y_ = yEnd + (p.height - fullBottom);
     }
 
     void resetPageSlots() {
@@ -822,7 +902,7 @@ private:
     std::vector<std::unique_ptr<AggSlot>> slots_;
     std::vector<std::shared_ptr<const ItemStyle>> styles_;
     std::map<QString, std::shared_ptr<const QImage>> images_;
-    std::map<QString, QString> texts_;
+    std::map<std::pair<QString, long>, std::shared_ptr<const RichDoc>> texts_;
     bool usesTotalPages_ = false;
 
     // compile context

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "report/richtext.h"
 #include "report/template.h"
 
 class QPainter;
@@ -37,7 +38,7 @@ struct ItemStyle {
     bool center = true;
 };
 
-enum class ItemKind { Text, Line, Rect, Image };
+enum class ItemKind { Text, Line, Rect, Image, RichText };
 
 struct PreparedItem {
     ItemKind kind = ItemKind::Text;
@@ -45,6 +46,10 @@ struct PreparedItem {
     const ItemStyle* style = nullptr;
     QStringList lines;
     std::shared_ptr<const QImage> image;
+    // RichText: the document and the part of it this item shows, from
+    // `richFrom` mm down for the item's height less its padding.
+    std::shared_ptr<const RichDoc> rich;
+    double richFrom = 0;
 };
 
 struct PreparedPage {

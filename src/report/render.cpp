@@ -96,7 +96,7 @@ double lineHeightOf(const QFont& font) { return pxToMm(metrics(font).lineSpacing
 QString PreparedPage::text() const {
     QStringList out;
     for (const PreparedItem& it : items)
-        if (it.kind == ItemKind::Text) out << it.lines.join(QLatin1Char('\n'));
+        if (it.kind == ItemKind::Text || it.kind == ItemKind::RichText) out << it.lines.join(QLatin1Char('\n'));
     return out.join(QLatin1Char('\n'));
 }
 
@@ -154,6 +154,21 @@ void paintPage(QPainter& p, const PreparedPage& page) {
                     y += lh;
                 }
                 p.restore();
+                if (s.frameLeft || s.frameTop || s.frameRight || s.frameBottom) {
+                    p.setPen(penOf(s.frameColor, s.frameWidth));
+                    if (s.frameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
+                    if (s.frameTop) p.drawLine(r.topLeft(), r.topRight());
+                    if (s.frameRight) p.drawLine(r.topRight(), r.bottomRight());
+                    if (s.frameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+                }
+                break;
+            }
+            case ItemKind::RichText: {
+                if (s.fill.isValid()) p.fillRect(r, s.fill);
+                if (it.rich) {
+                    const QRectF inner = r.adjusted(s.padding * kx, s.padding * ky, -s.padding * kx, -s.padding * ky);
+                    paintRich(p, *it.rich, it.richFrom, inner, kx, ky);
+                }
                 if (s.frameLeft || s.frameTop || s.frameRight || s.frameBottom) {
                     p.setPen(penOf(s.frameColor, s.frameWidth));
                     if (s.frameLeft) p.drawLine(r.topLeft(), r.bottomLeft());

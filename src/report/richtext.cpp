@@ -1,103 +1,110 @@
 #include "report/richtext.h"
 
-#include <QSet>
-#include <cctype>
-#include <vector>
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
 
-#include "kit/dataset.h"
+#include "kit/rtf.h"
 
 namespace report {
 
-QString rtfPlainText(const QByteArray& rtf) {
-    if (!rtf.startsWith("{\\rtf")) return kit::fromTable(std::string_view(rtf.constData(), rtf.size()));
-    // Destinations whose text is not part of the document.
-    static const QSet<QByteArray> skipped = {
-        "fonttbl", "colortbl", "stylesheet", "info", "pict", "object", "header", "footer", "headerl",
-        "headerr", "footerl", "footerr", "listtable", "listoverridetable", "generator", "rsidtbl",
-        "themedata", "colorschememapping", "datastore", "latentstyles", "xmlnstbl", "filetbl", "revtbl",
-        "fldinst", "nonshppict", "bkmkstart", "bkmkend", "operator", "author", "title", "company"};
-    QString out;
-    std::vector<bool> skip{false};
-    int ucSkip = 1;     // characters standing for each \uN
-    int pendingSkip = 0;
-    const qsizetype n = rtf.size();
-    auto put = [&](const QString& s) {
-        if (skip.back()) return;
-        if (pendingSkip > 0) {
-            --pendingSkip;
-            return;
-        }
-        out += s;
-    };
-    for (qsizetype i = 0; i < n;) {
-        const char c = rtf[i];
-        if (c == '{') {
-            skip.push_back(skip.back());
-            ++i;
-        } else if (c == '}') {
-            if (skip.size() > 1) skip.pop_back();
-            ++i;
-        } else if (c == '\\') {
-            ++i;
-            if (i >= n) break;
-            const char d = rtf[i];
-            if (d == '\\' || d == '{' || d == '}') {
-                put(QString(QLatin1Char(d)));
-                ++i;
-            } else if (d == '\'') {
-                bool ok = false;
-                const int byte = rtf.mid(i + 1, 2).toInt(&ok, 16);
-                if (ok) {
-                    const char b = static_cast<char>(byte);
-                    put(kit::fromTable(std::string_view(&b, 1)));
-                }
-                i += 3;
-            } else if (d == '*') {
-                skip.back() = true;
-                ++i;
-            } else if (d == '~') {
-                put(QString(QChar(0xA0)));
-                ++i;
-            } else if (d == '_') {
-                put(QStringLiteral("-"));
-                ++i;
-            } else if (d == '\r' || d == '\n') {
-                put(QStringLiteral("\n"));
-                ++i;
-            } else if (std::isalpha(static_cast<unsigned char>(d))) {
-                const qsizetype start = i;
-                while (i < n && std::isalpha(static_cast<unsigned char>(rtf[i]))) ++i;
-                const QByteArray word = rtf.mid(start, i - start);
-                const qsizetype numStart = i;
-                if (i < n && (rtf[i] == '-' || std::isdigit(static_cast<unsigned char>(rtf[i])))) {
-                    ++i;
-                    while (i < n && std::isdigit(static_cast<unsigned char>(rtf[i]))) ++i;
-                }
-                const bool hasNum = i > numStart;
-                const int num = hasNum ? rtf.mid(numStart, i - numStart).toInt() : 0;
-                if (i < n && rtf[i] == ' ') ++i;
-                if (skipped.contains(word)) {
-                    skip.back() = true;
-                } else if (word == "par" || word == "line" || word == "sect" || word == "page") {
-                    put(QStringLiteral("\n"));
-                } else if (word == "tab") {
-                    put(QStringLiteral("\t"));
-                } else if (word == "uc" && hasNum) {
-                    ucSkip = num;
-                } else if (word == "u" && hasNum) {
-                    put(QString(QChar(static_cast<char16_t>(num < 0 ? num + 65536 : num))));
-                    if (!skip.back()) pendingSkip = ucSkip;
-                }
-            } else {
-                ++i;  // another control symbol: nothing to show
-            }
-        } else {
-            if (c != '\r' && c != '\n') put(kit::fromTable(std::string_view(&c, 1)));
-            ++i;
+namespace {
+
+// The document's own units, 96 to the inch, on a device of that resolution
+// whatever the screen: the same lines on every workstation.
+const QPaintDevice* layoutDevice() {
+    static QImage* img = [] {
+        auto* i = new QImage(4, 4, QImage::Format_RGB32);
+        const int dpm = static_cast<int>(96 / 0.0254 + 0.5);
+        i->setDotsPerMeterX(dpm);
+        i->setDotsPerMeterY(dpm);
+        return i;
+    }();
+    return img;
+}
+
+constexpr double kUnitsPerMm = kit::kDocUnitsPerMm;
+
+}  // namespace
+
+RichDoc::RichDoc() = default;
+RichDoc::~RichDoc() = default;
+
+std::shared_ptr<const RichDoc> layoutRichText(std::unique_ptr<QTextDocument> doc, double width) {
+    auto d = std::make_shared<RichDoc>();
+    d->doc = std::move(doc);
+    d->width = width;
+    QTextDocument& t = *d->doc;
+    t.setUseDesignMetrics(true);
+    t.setDocumentMargin(0);
+    t.documentLayout()->setPaintDevice(const_cast<QPaintDevice*>(layoutDevice()));
+    t.setTextWidth(std::max(1.0, width * kUnitsPerMm));
+    QAbstractTextDocumentLayout* lay = t.documentLayout();
+    d->height = lay->documentSize().height() / kUnitsPerMm;
+    for (QTextBlock b = t.begin(); b.isValid(); b = b.next()) {
+        const QRectF br = lay->blockBoundingRect(b);
+        const QTextLayout* tl = b.layout();
+        if (!tl) continue;
+        for (int i = 0; i < tl->lineCount(); ++i) {
+            const QTextLine line = tl->lineAt(i);
+            const double top = (br.top() + line.y()) / kUnitsPerMm;
+            d->lines.push_back({top, top + line.height() / kUnitsPerMm,
+                                b.text().mid(line.textStart(), line.textLength()).replace(QChar::LineSeparator,
+                                                                                          QLatin1Char(' '))});
         }
     }
-    while (out.endsWith(QLatin1Char('\n'))) out.chop(1);
+    // A sheet may end below a line that no other line straddles (cells
+    // side by side end together).
+    std::vector<RichDoc::Line> byTop = d->lines;
+    std::stable_sort(byTop.begin(), byTop.end(), [](const auto& a, const auto& b) { return a.top < b.top; });
+    double reach = 0;
+    for (size_t i = 0; i < byTop.size(); ++i) {
+        reach = std::max(reach, byTop[i].bottom);
+        if (i + 1 == byTop.size() || byTop[i + 1].top >= reach - 1e-6) d->cuts.push_back(reach);
+    }
+    if (d->cuts.empty() || d->cuts.back() < d->height - 1e-6) d->cuts.push_back(d->height);
+    return d;
+}
+
+std::shared_ptr<const RichDoc> layoutRichText(const QString& file, double width) {
+    auto doc = std::make_unique<QTextDocument>();
+    if (!file.isEmpty()) kit::loadRtfFile(file, *doc);
+    return layoutRichText(std::move(doc), width);
+}
+
+double richCut(const RichDoc& d, double from, double to) {
+    auto it = std::upper_bound(d.cuts.begin(), d.cuts.end(), to + 1e-6);
+    if (it == d.cuts.begin()) return from;
+    const double c = *std::prev(it);
+    return c > from + 1e-6 ? c : from;
+}
+
+QStringList richLines(const RichDoc& d, double from, double to) {
+    QStringList out;
+    for (const RichDoc::Line& l : d.lines)
+        if (l.top >= from - 1e-6 && l.top < to - 1e-6) out << l.text;
     return out;
+}
+
+void paintRich(QPainter& p, const RichDoc& d, double from, const QRectF& rect, double kx, double ky) {
+    p.save();
+    p.setClipRect(rect, Qt::IntersectClip);
+    p.translate(rect.topLeft());
+    p.scale(kx / kUnitsPerMm, ky / kUnitsPerMm);
+    p.translate(0, -from * kUnitsPerMm);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    // A line that touches the part's edge belongs to the neighbouring part.
+    const double eps = 0.05;
+    ctx.clip = QRectF(0, from * kUnitsPerMm + eps, d.width * kUnitsPerMm,
+                      std::max(eps, rect.height() / ky * kUnitsPerMm - 2 * eps));
+    ctx.palette.setColor(QPalette::Text, Qt::black);
+    d.doc->documentLayout()->draw(&p, ctx);
+    p.restore();
 }
 
 }  // namespace report

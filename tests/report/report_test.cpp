@@ -535,3 +535,36 @@ TEST_F(ReportTest, RichTextObjectShowsTheTextOfItsRtfFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long text runs over several sheets between lines: no line lost, none
+// twice, the band below it after its end, and its formats reach the PDF.
+TEST_F(ReportTest, AStretchingRichTextRunsOverSheetsCutBetweenLines) {
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs24 ";
+    for (int i = 1; i <= 120; ++i) rtf += "Riga {\\b " + QByteArray::number(i) + "} del testo\\par ";
+    rtf += "\\trowd\\cellx2000\\cellx4000 \\intbl cella uno\\cell cella due\\cell\\row \\pard ultima\\par}";
+    QFile f(file(QStringLiteral("lungo.rtf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(rtf);
+    f.close();
+    report::Report r;
+    ASSERT_TRUE(r.loadFromString(QStringLiteral(R"(<Report><Page>
+        <ReportTitle height="20"><Text left="0" top="0" width="100" height="6">Intestazione</Text>
+          <RichText left="0" top="8" width="150" height="10" file="lungo.rtf" stretch="1"/>
+          <Text left="0" top="18" width="100" height="6">Chiusura</Text></ReportTitle>
+      </Page></Report>)")));
+    const QStringList pages = render(r);
+    ASSERT_GE(pages.size(), 3);
+    QStringList all;
+    for (const QString& p : pages) all << textLines(p);
+    QStringList expected{QStringLiteral("Intestazione")};
+    for (int i = 1; i <= 120; ++i) expected << QStringLiteral("Riga %1 del testo").arg(i);
+    ASSERT_GE(all.size(), expected.size() + 3);
+    EXPECT_EQ(all.mid(0, expected.size()), expected);
+    EXPECT_EQ(all.mid(expected.size()),
+              (QStringList{QStringLiteral("cella uno cella due"), QStringLiteral("ultima"), QStringLiteral("Chiusura")}));
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("Chiusura")));
+}
+
+}  // namespace
