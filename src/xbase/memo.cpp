@@ -42,27 +42,69 @@ MemoFile::MemoFile(Engine& engine, std::unique_ptr<File> file, std::string path,
         uint32_t bs = static_cast<uint32_t>(header[20]) | static_cast<uint32_t>(header[21]) << 8;
         if (bs >= 32 && bs % 32 == 0) blockSize_ = bs;
     }
+    complete_ = uint64_t{le32(header)} * blockSize_;
+}
+
+size_t MemoFile::fetch(uint64_t off, const char*& p) {
+    const uint64_t winEnd = winOff_ + window_.size();
+    if (off >= winOff_ && off < winEnd) {
+        p = window_.data() + (off - winOff_);
+        return static_cast<size_t>(winEnd - off);
+    }
+    // Reading on from the window's end: a memo walk in file order, so read
+    // ahead; otherwise just enough for most memos.
+    const bool onward = !window_.empty() && off >= winEnd && off - winEnd < kWindow;
+    size_t want = onward ? kWindow : kFirstRead;
+    if (off >= complete_) {
+        // Memos written since the header was last read: read it again.
+        unsigned char header[4];
+        if (file_->read(0, header, 4) == 4) complete_ = std::max(complete_, uint64_t{le32(header)} * blockSize_);
+    }
+    // Only blocks the header counts are complete (their writer raises it
+    // after the data), so only those may stay in the window for later reads.
+    const bool keep = off < complete_;
+    if (keep) want = static_cast<size_t>(std::min<uint64_t>(want, complete_ - off));
+    std::vector<char>& buf = keep ? window_ : scratch_;
+    buf.resize(want);
+    long got = file_->read(off, buf.data(), want);
+    if (got <= 0) {
+        buf.clear();
+        return 0;
+    }
+    buf.resize(static_cast<size_t>(got));
+    if (keep) winOff_ = off;
+    p = buf.data();
+    return buf.size();
 }
 
 std::string MemoFile::read(uint32_t block) {
     if (block == 0) return {};
     uint64_t off = static_cast<uint64_t>(block) * blockSize_;
-    int64_t size = file_->size();
-    if (size < 0 || off >= static_cast<uint64_t>(size)) return {};
-    unsigned char head[8] = {};
-    long got = file_->read(off, head, sizeof head);
-    if (got == 8 && head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
+    const char* p = nullptr;
+    const size_t n = fetch(off, p);
+    if (n == 0) return {};
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    if (n >= 8 && u[0] == 0xFF && u[1] == 0xFF && u[2] == 0x08 && u[3] == 0x00) {
         // dBASE IV block: the length counts the eight header bytes.
-        uint32_t len = le32(head + 4);
-        if (len < 8 || len - 8 > kMaxMemo || off + len > static_cast<uint64_t>(size)) return {};
+        const uint32_t len = le32(u + 4);
+        if (len < 8 || len - 8 > kMaxMemo) return {};
+        if (len <= n) return std::string(p + 8, len - 8);
         std::string s(len - 8, '\0');
-        readExact(*file_, off + 8, s.data(), s.size(), path_);
+        std::memcpy(s.data(), p + 8, n - 8);
+        // The rest straight from the file; a memo longer than the file reads as none.
+        for (size_t at = n - 8; at < s.size();) {
+            long r = file_->read(off + 8 + at, s.data() + at, s.size() - at);
+            if (r <= 0) return {};
+            at += static_cast<size_t>(r);
+        }
         return s;
     }
     // dBASE III: text up to the first end mark.
-    std::string out;
+    if (const auto* end = static_cast<const char*>(std::memchr(p, 0x1A, n))) return std::string(p, end);
+    std::string out(p, n);
+    off += n;
     std::vector<char> buf(4096);
-    while (off < static_cast<uint64_t>(size) && out.size() < kMaxMemo) {
+    while (out.size() < kMaxMemo) {
         long r = file_->read(off, buf.data(), buf.size());
         if (r <= 0) break;
         auto* end = static_cast<char*>(std::memchr(buf.data(), 0x1A, static_cast<size_t>(r)));
@@ -123,6 +165,7 @@ std::vector<uint32_t> MemoFile::writeAll(const std::vector<std::string_view>& te
     writeExact(*file_, static_cast<uint64_t>(next) * bs, data.data(), data.size(), path_);
     putLe32(header, next + static_cast<uint32_t>(data.size() / bs));
     writeExact(*file_, 0, header, 4, path_);
+    complete_ = std::max(complete_, uint64_t{le32(header)} * bs);
     for (size_t k = 0; k < texts.size(); ++k)
         if (!texts[k].empty()) blocks[k] = next + starts[k];
     return blocks;
@@ -141,8 +184,11 @@ void MemoFile::clear() {
     size_t len = dbase4_ ? std::max<size_t>(kBlock, blockSize_) : kBlock;
     std::vector<unsigned char> block(len, 0);
     std::memcpy(block.data(), header, kBlock < len ? kBlock : len);
+    window_.clear();
+    complete_ = 0;
     if (!file_->truncate(0)) throw Error(ErrorCode::Io, path_ + ": impossibile svuotare il file memo");
     writeExact(*file_, 0, block.data(), block.size(), path_);
+    complete_ = uint64_t{le32(block.data())} * blockSize_;
 }
 
 }  // namespace xbase

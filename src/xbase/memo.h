@@ -34,12 +34,24 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    // The bytes from `off` on that one read gives (0 at the end), through the
+    // window of memo bytes kept from earlier reads.
+    size_t fetch(uint64_t off, const char*& p);
+
     static constexpr uint64_t kAppendLockOffset = 1000000000ull;
+    static constexpr size_t kFirstRead = 4096;
+    static constexpr size_t kWindow = 64 * 1024;
     Engine& engine_;
     std::unique_ptr<File> file_;
     std::string path_;
     bool dbase4_;
     uint32_t blockSize_ = 512;
+    // Memo bytes read earlier, from complete blocks only: a memo is never
+    // overwritten (a change goes to new blocks), so they stay true.
+    std::vector<char> window_;
+    uint64_t winOff_ = 0;
+    std::vector<char> scratch_;  // a read beyond the blocks known complete
+    uint64_t complete_ = 0;      // the header's next free block, in bytes, when last read
 };
 
 }  // namespace xbase
