@@ -55,12 +55,19 @@ std::string twoDigits(int v) { return {static_cast<char>('0' + v / 10), static_c
 
 Date Date::fromYmd(int y, int m, int d) {
     if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > monthDays(y, m)) return {};
-    return fromDays(toDays(y, m, d));
+    Date r;
+    r.days_ = toDays(y, m, d);
+    r.ymd_ = pack(y, m, d);
+    return r;
 }
 
 Date Date::fromDays(int32_t days) {
     Date r;
-    r.days_ = days < 0 ? 0 : days;
+    if (days <= 0) return r;
+    int y, m, d;
+    fromDaysCivil(days, y, m, d);
+    r.days_ = days;
+    r.ymd_ = pack(y, m, d);
     return r;
 }
 
@@ -103,27 +110,6 @@ Date Date::today() {
     return fromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
 
-int Date::year() const {
-    if (isEmpty()) return 0;
-    int y, m, d;
-    fromDaysCivil(days_, y, m, d);
-    return y;
-}
-
-int Date::month() const {
-    if (isEmpty()) return 0;
-    int y, m, d;
-    fromDaysCivil(days_, y, m, d);
-    return m;
-}
-
-int Date::day() const {
-    if (isEmpty()) return 0;
-    int y, m, d;
-    fromDaysCivil(days_, y, m, d);
-    return d;
-}
-
 int Date::dayOfWeek() const {
     if (isEmpty()) return 0;
     // 0001-01-01 (day 1) was a Monday.
@@ -132,15 +118,13 @@ int Date::dayOfWeek() const {
 
 std::string Date::toStorage() const {
     if (isEmpty()) return std::string(8, ' ');
-    int y, m, d;
-    fromDaysCivil(days_, y, m, d);
+    const int y = year(), m = month(), d = day();
     return std::to_string(y + 10000).substr(1) + twoDigits(m) + twoDigits(d);
 }
 
 std::string Date::toDmy() const {
     if (isEmpty()) return "  /  /    ";
-    int y, m, d;
-    fromDaysCivil(days_, y, m, d);
+    const int y = year(), m = month(), d = day();
     return twoDigits(d) + "/" + twoDigits(m) + "/" + std::to_string(y + 10000).substr(1);
 }
 

@@ -21,9 +21,10 @@ public:
 
     bool isEmpty() const { return days_ == 0; }
     int32_t days() const { return days_; }
-    int year() const;
-    int month() const;
-    int day() const;
+    // The calendar parts, worked out once when the date is made.
+    int year() const { return static_cast<int>(ymd_ >> 9); }
+    int month() const { return static_cast<int>(ymd_ >> 5 & 15); }
+    int day() const { return static_cast<int>(ymd_ & 31); }
     int dayOfWeek() const;  // 1 = Sunday ... 7 = Saturday
 
     std::string toStorage() const;  // "YYYYMMDD" or eight blanks
@@ -35,7 +36,9 @@ public:
     friend auto operator<=>(Date a, Date b) { return a.days_ <=> b.days_; }
 
 private:
+    static uint32_t pack(int y, int m, int d) { return static_cast<uint32_t>(y) << 9 | static_cast<uint32_t>(m) << 5 | static_cast<uint32_t>(d); }
     int32_t days_ = 0;
+    uint32_t ymd_ = 0;  // year << 9 | month << 5 | day (day numbers reach no year beyond 2^23); 0 when empty
 };
 
 // The window for two-digit years: yy < kPivot belongs to the 2000s.

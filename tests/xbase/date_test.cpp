@@ -40,5 +40,50 @@ TEST(Date, StorageDisplayAndArithmetic) {
     EXPECT_TRUE(Date().addDays(5).isEmpty());
 }
 
+// Every day from 1899 to 2101, and the calendar's ends: the parts of a date
+// made from its day number, or by a step from the day before, are the
+// calendar's, walked here day by day.
+TEST(Date, PartsFromDayNumbersFollowTheCalendar) {
+    auto monthDays = [](int y, int m) {
+        static const int k[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        return m == 2 && leap ? 29 : k[m - 1];
+    };
+    int y = 1899, m = 1, d = 1;
+    Date step = Date::fromYmd(y, m, d);
+    while (y < 2102) {
+        const Date made = Date::fromYmd(y, m, d);
+        const Date byNumber = Date::fromDays(made.days());
+        ASSERT_EQ(byNumber.year(), y);
+        ASSERT_EQ(byNumber.month(), m);
+        ASSERT_EQ(byNumber.day(), d);
+        ASSERT_EQ(step, made) << y << "-" << m << "-" << d;
+        ASSERT_EQ(step.month(), m);
+        step = step.addDays(1);
+        if (++d > monthDays(y, m)) {
+            d = 1;
+            if (++m > 12) m = 1, ++y;
+        }
+    }
+    struct Case {
+        Date date;
+        int y, m, d;
+        const char* stored;
+    } ends[] = {
+        {Date::fromYmd(1, 1, 1), 1, 1, 1, "00010101"},
+        {Date::fromYmd(9999, 12, 31), 9999, 12, 31, "99991231"},
+        {Date::fromYmd(9999, 12, 31).addDays(1), 10000, 1, 1, "00000101"},
+        {Date::fromStorage("20000229"), 2000, 2, 29, "20000229"},
+        {Date(), 0, 0, 0, "        "},
+        {Date::fromDays(-5), 0, 0, 0, "        "},
+    };
+    for (const auto& c : ends) {
+        EXPECT_EQ(c.date.year(), c.y) << c.stored;
+        EXPECT_EQ(c.date.month(), c.m) << c.stored;
+        EXPECT_EQ(c.date.day(), c.d) << c.stored;
+        EXPECT_EQ(c.date.toStorage(), c.stored);
+    }
+}
+
 }  // namespace
 }  // namespace xbase
