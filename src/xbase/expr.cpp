@@ -53,6 +53,20 @@ struct Expr::Node {
     virtual Date date(Ctx&) const { wrong(); }
     virtual std::string_view text(Ctx&) const { wrong(); }
 
+    // What the planning of an .AND. chain goes by: a rough cost per record,
+    // and whether an evaluation can end in an error (an overflow, a memo that
+    // cannot be read), which keeps the terms around it in their place.
+    virtual int cost() const { return 1; }
+    virtual bool canFail() const { return false; }
+
+    // Numbers as 64-bit units of 10^-scale64(), for nodes whose operands'
+    // widths bound every value below 10^digits64() <= 10^18; scale64() < 0
+    // when no such bound holds. units() is false for a record whose field
+    // text is not in the plain form: the caller then takes number().
+    virtual int scale64() const { return -1; }
+    virtual int digits64() const { return 0; }
+    virtual bool units(Ctx&, int64_t&) const { return false; }
+
     const Type type;
     const int pos;
     const bool varies;  // depends on the record; otherwise folded when compiled
@@ -69,8 +83,53 @@ using Ptr = std::unique_ptr<Node>;
 
 // ---- leaves ---------------------------------------------------------------
 
+constexpr int64_t kPow10[] = {1,
+                              10,
+                              100,
+                              1000,
+                              10000,
+                              100000,
+                              1000000,
+                              10000000,
+                              100000000,
+                              1000000000,
+                              10000000000,
+                              100000000000,
+                              1000000000000,
+                              10000000000000,
+                              100000000000000,
+                              1000000000000000,
+                              10000000000000000,
+                              100000000000000000,
+                              1000000000000000000};
+
+int digitsOf(Int128 u) {
+    if (u < 0) u = -u;
+    int n = 0;
+    while (u > 0) {
+        u /= 10;
+        ++n;
+    }
+    return n;
+}
+
 struct Const final : Node {
-    Const(Value val, int p) : Node(val.type(), p, false), v(std::move(val)) {}
+    Const(Value val, int p) : Node(val.type(), p, false), v(std::move(val)) {
+        if (v.isNumber() && v.number().scale() <= 18 && digitsOf(v.number().units()) <= 18) {
+            s64 = v.number().scale();
+            d64 = digitsOf(v.number().units());
+            u64 = static_cast<int64_t>(v.number().units());
+        }
+    }
+    int cost() const override { return 0; }
+    int scale64() const override { return s64; }
+    int digits64() const override { return d64; }
+    bool units(Ctx&, int64_t& out) const override {
+        out = u64;
+        return true;
+    }
+    int s64 = -1, d64 = 0;
+    int64_t u64 = 0;
     bool logical(Ctx&) const override { return v.logical(); }
     Decimal number(Ctx&) const override { return v.number(); }
     Date date(Ctx&) const override { return v.date(); }
@@ -86,6 +145,8 @@ struct FieldText final : Node {
 
 struct FieldMemo final : Node {
     FieldMemo(int i, int p) : Node(Type::Text, p, true), index(i) {}
+    int cost() const override { return 50; }
+    bool canFail() const override { return true; }
     std::string_view text(Ctx& c) const override {
         if (!c.r.memo) return {};
         return c.keep(c.r.memo(index));
@@ -96,6 +157,17 @@ struct FieldMemo final : Node {
 struct FieldNumber final : Node {
     FieldNumber(const Field& fld, int p) : Node(Type::Number, p, true), f(fld) {}
     Decimal number(Ctx& c) const override { return codec::number(f, c.r.data); }
+    // At most `width` digits are written, with no more decimals than the
+    // field's in the plain form: below 10^(width + decimals) units.
+    int scale64() const override { return f.width + f.decimals <= 18 ? f.decimals : -1; }
+    int digits64() const override { return f.width + f.decimals; }
+    bool units(Ctx& c, int64_t& out) const override {
+        const codec::NumberText n = codec::scanNumber(f, c.r.data);
+        if (!n.plain || n.digits > 18 || n.scale > f.decimals) return false;
+        const auto v = static_cast<int64_t>(n.units) * kPow10[f.decimals - n.scale];
+        out = n.negative ? -v : v;
+        return true;
+    }
     Field f;
 };
 
@@ -115,18 +187,45 @@ struct FieldLogical final : Node {
 
 struct Unary : Node {
     Unary(Type t, int p, Ptr x) : Node(t, p, x->varies), a(std::move(x)) {}
+    int cost() const override { return a->cost() + 1; }
+    bool canFail() const override { return a->canFail(); }
     Ptr a;
 };
 
 struct Binary : Node {
     Binary(Type t, int p, Ptr x, Ptr y)
         : Node(t, p, x->varies || y->varies), a(std::move(x)), b(std::move(y)) {}
+    int cost() const override { return a->cost() + b->cost() + 1; }
+    bool canFail() const override { return a->canFail() || b->canFail(); }
     Ptr a, b;
 };
+
+// Two numbers at a common scale in 64 bits: the scale, and the multipliers
+// that bring each side to it; false when their bound passes 10^18.
+bool commonScale(const Node& x, const Node& y, int extraDigits, int& scale, int64_t& mx, int64_t& my) {
+    const int sx = x.scale64(), sy = y.scale64();
+    if (sx < 0 || sy < 0) return false;
+    scale = sx > sy ? sx : sy;
+    const int dx = x.digits64() + scale - sx, dy = y.digits64() + scale - sy;
+    if ((dx > dy ? dx : dy) + extraDigits > 18) return false;
+    mx = kPow10[scale - sx];
+    my = kPow10[scale - sy];
+    return true;
+}
 
 struct Negate final : Unary {
     using Unary::Unary;
     Decimal number(Ctx& c) const override { return -a->number(c); }
+    int scale64() const override { return a->scale64(); }
+    int digits64() const override { return a->digits64(); }
+    bool units(Ctx& c, int64_t& out) const override {
+        if (!a->units(c, out)) return false;
+        out = -out;
+        return true;
+    }
+    // Within 64 bits the negation of any value is exact; beyond, it is the
+    // decimal's to say.
+    bool canFail() const override { return a->canFail() || scale64() < 0; }
 };
 
 struct Not final : Unary {
@@ -134,25 +233,70 @@ struct Not final : Unary {
     bool logical(Ctx& c) const override { return !a->logical(c); }
 };
 
-struct And final : Binary {
-    using Binary::Binary;
-    bool logical(Ctx& c) const override { return a->logical(c) && b->logical(c); }
-};
-
 struct Or final : Binary {
     using Binary::Binary;
     bool logical(Ctx& c) const override { return a->logical(c) || b->logical(c); }
 };
 
-struct AddNumbers final : Binary {
-    using Binary::Binary;
-    Decimal number(Ctx& c) const override { return a->number(c) + b->number(c); }
+// A chain of .AND. terms in the order planned for it (see Parser::andExpr).
+struct AndAll final : Node {
+    AndAll(int p, std::vector<Ptr> ts) : Node(Type::Logical, p, anyVaries(ts)), terms(std::move(ts)) {}
+    static bool anyVaries(const std::vector<Ptr>& ts) {
+        for (const auto& t : ts)
+            if (t->varies) return true;
+        return false;
+    }
+    bool logical(Ctx& c) const override {
+        for (const auto& t : terms)
+            if (!t->logical(c)) return false;
+        return true;
+    }
+    int cost() const override {
+        int n = 0;
+        for (const auto& t : terms) n += t->cost();
+        return n;
+    }
+    bool canFail() const override {
+        for (const auto& t : terms)
+            if (t->canFail()) return true;
+        return false;
+    }
+    std::vector<Ptr> terms;
 };
 
-struct SubNumbers final : Binary {
-    using Binary::Binary;
-    Decimal number(Ctx& c) const override { return a->number(c) - b->number(c); }
+// A sum or difference: in 64 bits when the operands' widths allow (the sum
+// of two values below 10^n is below 10^(n+1)), otherwise in decimals.
+template <bool kMinus>
+struct AddOrSub final : Binary {
+    AddOrSub(Type t, int p, Ptr x, Ptr y) : Binary(t, p, std::move(x), std::move(y)) {
+        fast = commonScale(*a, *b, 1, scale, ma, mb);
+    }
+    Decimal number(Ctx& c) const override {
+        if (fast) {
+            int64_t u;
+            if (units(c, u)) return Decimal::fromUnits(u, scale);
+        }
+        return kMinus ? a->number(c) - b->number(c) : a->number(c) + b->number(c);
+    }
+    int scale64() const override { return fast ? scale : -1; }
+    int digits64() const override {
+        const int dx = a->digits64() + scale - a->scale64(), dy = b->digits64() + scale - b->scale64();
+        return (dx > dy ? dx : dy) + 1;
+    }
+    bool units(Ctx& c, int64_t& out) const override {
+        int64_t x, y;
+        if (!fast || !a->units(c, x) || !b->units(c, y)) return false;
+        out = kMinus ? x * ma - y * mb : x * ma + y * mb;
+        return true;
+    }
+    int cost() const override { return Binary::cost() + (fast ? 1 : 4); }
+    bool canFail() const override { return Binary::canFail() || !fast; }
+    bool fast = false;
+    int scale = 0;
+    int64_t ma = 1, mb = 1;
 };
+using AddNumbers = AddOrSub<false>;
+using SubNumbers = AddOrSub<true>;
 
 struct Concat final : Binary {
     using Binary::Binary;
@@ -177,6 +321,7 @@ struct ShiftDate final : Binary {
         int32_t n = wholeDays(b->number(c));
         return a->date(c).addDays(subtract ? -n : n);
     }
+    bool canFail() const override { return true; }  // a date beyond the calendar
     bool subtract;
 };
 
@@ -235,11 +380,24 @@ struct CompareText final : Binary {
 };
 
 struct CompareNumber final : Binary {
-    CompareNumber(int p, Ptr x, Ptr y, Cmp o) : Binary(Type::Logical, p, std::move(x), std::move(y)), op(o) {}
+    CompareNumber(int p, Ptr x, Ptr y, Cmp o) : Binary(Type::Logical, p, std::move(x), std::move(y)), op(o) {
+        int scale;
+        fast = commonScale(*a, *b, 0, scale, ma, mb);
+    }
     bool logical(Ctx& c) const override {
+        int64_t x, y;
+        if (fast && a->units(c, x) && b->units(c, y)) {
+            x *= ma;
+            y *= mb;
+            return ordered(op, x < y ? -1 : x > y ? 1 : 0);
+        }
         auto r = a->number(c) <=> b->number(c);
         return ordered(op, r < 0 ? -1 : r > 0 ? 1 : 0);
     }
+    int cost() const override { return Binary::cost() + (fast ? 1 : 4); }
+    bool canFail() const override { return Binary::canFail() || !fast; }
+    bool fast = false;
+    int64_t ma = 1, mb = 1;
     Cmp op;
 };
 
@@ -269,6 +427,7 @@ struct Contains final : Binary {
         // An empty needle is found nowhere, so an empty typed text selects nothing.
         return !needle.empty() && hay.find(needle) != std::string_view::npos;
     }
+    int cost() const override { return Binary::cost() + 4; }
 };
 
 // ---- a field against a constant -------------------------------------------
@@ -278,6 +437,8 @@ struct Contains final : Binary {
 struct TextFieldVsConst final : Node {
     TextFieldVsConst(int p, const Field& fld, std::string lit, Cmp o)
         : Node(Type::Logical, p, true), f(fld), k(std::move(lit)), trimmed(trimRight(k)), op(o) {}
+    // An equality picks few records: first among equals.
+    int cost() const override { return op == Cmp::Eq || op == Cmp::Exact ? 1 : 2; }
     bool logical(Ctx& c) const override {
         std::string_view v(c.r.data + f.offset, static_cast<size_t>(f.width));
         if (op != Cmp::Exact) return textCompare(op, v, k);
@@ -324,6 +485,10 @@ bool plainUnits(const Field& f, const char* rec, long long& units) {
 struct NumberFieldVsConst final : Node {
     NumberFieldVsConst(int p, const Field& fld, Decimal lit, long long litUnits, Cmp o)
         : Node(Type::Logical, p, true), f(fld), k(lit), kUnits(litUnits), op(o) {}
+    int cost() const override { return 2; }
+    // The decimal comparison of an odd field text stays within 128 bits for
+    // fields of up to 18 digits.
+    bool canFail() const override { return f.width > 18; }
     bool logical(Ctx& c) const override {
         long long u;
         if (plainUnits(f, c.r.data, u)) return ordered(op, u < kUnits ? -1 : u > kUnits ? 1 : 0);
@@ -341,6 +506,7 @@ int ymdKey(Date d) { return d.isEmpty() ? 0 : d.year() * 10000 + d.month() * 100
 struct DateFieldVsConst final : Node {
     DateFieldVsConst(int p, const Field& fld, Date lit, Cmp o)
         : Node(Type::Logical, p, true), f(fld), k(ymdKey(lit)), op(o) {}
+    int cost() const override { return 2; }
     bool logical(Ctx& c) const override {
         // "YYYYMMDD" orders as the number it spells; anything else reads as
         // the empty date, key 0, as codec::date would have it.
@@ -422,6 +588,7 @@ struct Upper final : Unary {
         for (size_t i = 0; i < s.size(); ++i) p[i] = upper.map[static_cast<unsigned char>(s[i])];
         return {p, s.size()};
     }
+    int cost() const override { return Unary::cost() + 3; }
 };
 
 size_t clampCount(const Decimal& n, size_t size) {
@@ -436,6 +603,7 @@ struct Left final : Binary {
         std::string_view s = a->text(c);
         return s.substr(0, clampCount(b->number(c), s.size()));
     }
+    int cost() const override { return Binary::cost() + 2; }
 };
 
 struct Right final : Binary {
@@ -444,11 +612,13 @@ struct Right final : Binary {
         std::string_view s = a->text(c);
         return s.substr(s.size() - clampCount(b->number(c), s.size()));
     }
+    int cost() const override { return Binary::cost() + 2; }
 };
 
 struct Ctod final : Unary {
     using Unary::Unary;
     Date date(Ctx& c) const override { return Date::fromDmy(a->text(c)); }
+    int cost() const override { return Unary::cost() + 3; }
 };
 
 // ---- tokens ---------------------------------------------------------------
@@ -606,16 +776,31 @@ private:
         return x;
     }
 
+    // The terms of an .AND. chain run cheapest first: the result cannot
+    // change, since no term has an effect. A term that can end in an error
+    // keeps its place, and no term passes over it either way, so that a
+    // record gives the same error, or none, as in the written order.
     Ptr andExpr() {
         Ptr x = notExpr();
+        if (peek().kind != Tok::And) return x;
+        const int at = peek().pos;
+        std::vector<Ptr> terms;
+        terms.push_back(std::move(x));
         while (peek().kind == Tok::And) {
             int pos = take().pos;
             Ptr y = notExpr();
-            requireLogical(x, pos, ".AND.");
+            requireLogical(terms.front(), pos, ".AND.");
             requireLogical(y, pos, ".AND.");
-            x = fold(std::make_unique<And>(Type::Logical, pos, std::move(x), std::move(y)));
+            terms.push_back(std::move(y));
         }
-        return x;
+        for (size_t from = 0; from < terms.size();) {
+            size_t to = from;
+            while (to < terms.size() && !terms[to]->canFail()) ++to;
+            std::stable_sort(terms.begin() + static_cast<long>(from), terms.begin() + static_cast<long>(to),
+                             [](const Ptr& a, const Ptr& b) { return a->cost() < b->cost(); });
+            from = to + 1;
+        }
+        return fold(std::make_unique<AndAll>(at, std::move(terms)));
     }
 
     Ptr notExpr() {

@@ -709,3 +709,131 @@ TEST(ExprFilterTexts, EachMeansWhatItsFormNeeds) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- planned .AND. chains and 64-bit arithmetic ---------------------------
+
+// Arithmetic and comparisons over fields at the edges of what 64 bits hold,
+// with field texts in every form a file may hold, against the same computed
+// with decimals from the field values.
+TEST(ExprArithmetic, SixtyFourBitAndDecimalPathsAgreeAtEveryWidth) {
+    struct Widths {
+        int aw, ad, bw, bd;
+    } widths[] = {
+        {8, 2, 8, 2}, {17, 0, 17, 0}, {18, 0, 18, 0}, {9, 9 - 2, 9, 0},  {16, 2, 12, 4},
+        {18, 2, 5, 0}, {20, 0, 20, 0}, {20, 4, 3, 1},  {1, 0, 1, 0},      {12, 2, 14, 2},
+    };
+    const char* formulas[] = {"A - B > 0", "A + B <= ?", "A - B - B >= ?", "-A < B", "A = B", "A - B # ?", "B + ? > A"};
+    for (const auto& w : widths) {
+        const Records t({{"A", 'N', w.aw, w.ad}, {"B", 'N', w.bw, w.bd}});
+        const Field& fa = t.s[0];
+        const Field& fb = t.s[1];
+        // Texts for a field of width n, decimals d: the largest and smallest
+        // it can spell, plain ones, fewer or more decimals than declared,
+        // blanks, garbage.
+        auto texts = [](int n, int d) {
+            std::vector<std::string> out;
+            const auto un = static_cast<size_t>(n);
+            out.push_back(std::string(un, '9'));
+            if (n > 1) out.push_back("-" + std::string(un - 1, '9'));
+            if (d > 0 && n >= d + 2) out.push_back(std::string(un - static_cast<size_t>(d) - 1, '9') + "." + std::string(static_cast<size_t>(d), '9'));
+            out.push_back(std::string(un - 1, ' ') + "1");
+            out.push_back(std::string(un, ' '));
+            if (n >= 3) out.push_back(std::string(un - 3, ' ') + "1.5");
+            if (n >= 4) out.push_back(std::string(un - 4, ' ') + ".125");
+            if (n >= 2) out.push_back(std::string(un - 2, ' ') + "-0");
+            out.push_back(std::string(un, '*'));
+            if (n >= 3) out.push_back(std::string(un - 3, ' ') + "1e3");
+            return out;
+        };
+        const Value params[] = {Value(Decimal(0)), Value(dec("123.45")), Value(dec("-99999999999999999.5")),
+                                Value(dec("0.000001"))};
+        for (const std::string& ta : texts(w.aw, w.ad))
+            for (const std::string& tb : texts(w.bw, w.bd)) {
+                std::string rec(static_cast<size_t>(t.s.recordLength()), ' ');
+                rec.replace(static_cast<size_t>(fa.offset), ta.size(), ta);
+                rec.replace(static_cast<size_t>(fb.offset), tb.size(), tb);
+                const Decimal a = codec::number(fa, rec.data()), b = codec::number(fb, rec.data());
+                for (const Value& k : params) {
+                    const Decimal kv = k.number();
+                    const bool want[] = {a - b > Decimal(0), a + b <= kv, a - b - b >= kv, -a < b,
+                                         a == b,             a - b != kv, b + kv > a};
+                    for (size_t f = 0; f < std::size(formulas); ++f) {
+                        const std::string text = formulas[f];
+                        std::vector<Value> ps;
+                        if (text.find('?') != std::string::npos) ps.push_back(k);
+                        SCOPED_TRACE(text + " with A='" + ta + "' B='" + tb + "' ? = " + kv.toString());
+                        EXPECT_EQ(t.passes(rec, text, ps), want[f]);
+                    }
+                    const Value sum = t.eval(rec, "A + B");
+                    EXPECT_EQ(sum.number(), a + b) << ta << " + " << tb;
+                    EXPECT_EQ(t.eval(rec, "A - B - ?", {k}).number(), a - b - kv);
+                }
+            }
+    }
+}
+
+// The outcome of a filter on one record: true, false, or an error.
+enum class Outcome { False, True, Error };
+
+// Each term of a chain on its own, in written order, stopping at the first
+// false: what the chain must give whatever order it runs its terms in.
+Outcome writtenOrder(const Structure& s, const std::vector<std::string>& terms, const RecordView& v) {
+    for (const auto& term : terms) {
+        try {
+            if (!Expr::compile(term, s).test(v)) return Outcome::False;
+        } catch (const Error&) {
+            return Outcome::Error;
+        }
+    }
+    return Outcome::True;
+}
+
+Outcome planned(const Expr& e, const RecordView& v) {
+    try {
+        return e.test(v) ? Outcome::True : Outcome::False;
+    } catch (const Error&) {
+        return Outcome::Error;
+    }
+}
+
+TEST(ExprPlanning, AndChainsGiveTheWrittenOrdersResultAndErrorsOnEveryRecord) {
+    const Records& t = people();
+    // Memos that cannot be read stand for every term that can end in an error.
+    const std::vector<std::vector<std::string>> chains = {
+        {"QTY - DONE > 0", "NAME = 'ROSSI'"},
+        {"NAME = 'ROSSI'", "QTY - DONE > 0", "ACTIVE"},
+        {"NOTES = 'x'", "CODE = 'A'"},
+        {"CODE = 'A'", "NOTES = 'x'", "QTY > 1"},
+        {"QTY > 1", "UPPER(NAME) = 'R'", "NOTES $ 'abc'", "ACTIVE", "DAY >= CTOD('01/01/2020')"},
+        {"DAY + 1 > CTOD('01/01/2020')", "CODE == 'B'", "QTY + DONE + QTY - DONE >= 3"},
+        {".T.", "NAME = 'R'", ".F."},
+        {"(QTY > 1 .OR. NOTES = 'y')", "CODE = 'A'", ".NOT. ACTIVE"},
+    };
+    const std::vector<Values> rows = {
+        {{"NAME", "ROSSI MARIO"}, {"CODE", "A"}, {"QTY", dec("5")}, {"DONE", dec("2")}, {"ACTIVE", true}},
+        {{"NAME", "ROSSI"}, {"CODE", "B"}, {"QTY", dec("1")}, {"DONE", dec("2")}, {"DAY", dmy(1, 2, 2021)}},
+        {{"NAME", "BIANCHI"}, {"CODE", "A"}, {"QTY", dec("3.5")}, {"ACTIVE", false}, {"DAY", dmy(1, 2, 2019)}},
+        {{"NAME", "RUSSO"}, {"CODE", "C"}},
+    };
+    for (bool memoFails : {false, true}) {
+        for (const auto& terms : chains) {
+            std::string text;
+            for (const auto& term : terms) text += (text.empty() ? "" : " .AND. ") + term;
+            const Expr e = Expr::compile(text, t.s);
+            for (const auto& row : rows) {
+                const std::string rec = t.make(row);
+                RecordView v = t.view(rec);
+                v.memo = [&](int) -> std::string {
+                    if (memoFails) throw Error(ErrorCode::Io, "memo illeggibile");
+                    return "x";
+                };
+                SCOPED_TRACE(text + (memoFails ? " (memo errors)" : ""));
+                EXPECT_EQ(planned(e, v), writtenOrder(t.s, terms, v));
+            }
+        }
+    }
+}
+
+}  // namespace
