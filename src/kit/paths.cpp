@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <mutex>
 
+#include "kit/dataset.h"
+#include "kit/messages.h"
 #include "xbase/path.h"
+#include "xbase/table.h"
 
 namespace kit {
 
@@ -52,8 +55,33 @@ QString WithoutDrive(const QString& path) {
 }
 
 QString StoredFilePath(const QString& stored) {
-    if (stored.trimmed().isEmpty()) return {};
-    return ResolvePath(QStringLiteral("/"), WithoutDrive(stored.trimmed()));
+    const QString path = WithoutDrive(stored.trimmed());
+    if (path.isEmpty()) return {};
+    if (path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\')))
+        return ResolvePath(QStringLiteral("/"), path);
+    return ResolvePath(path);
+}
+
+std::optional<QString> PicturePathFor(TDbfDataSet* dataSet, const QString& field, const QString& chosen,
+                                      QWidget* parent) {
+    const QString stored = WithoutDrive(chosen);
+    if (fromTable(toTable(stored)) != stored) {
+        MSGALERT(QStringLiteral("Il percorso della foto contiene caratteri che non possono essere memorizzati:\n") +
+                     stored,
+                 {}, parent);
+        return std::nullopt;
+    }
+    const int i = dataSet ? dataSet->FieldIndex(field) : -1;
+    const int width = i >= 0 ? dataSet->table()->structure()[i].width : 0;
+    // Cut, the path would name another file.
+    if (i >= 0 && static_cast<int>(toTable(stored).size()) > width) {
+        MSGALERT(QStringLiteral("Il percorso della foto supera i %1 caratteri del campo:\n%2\nfoto non memorizzata")
+                     .arg(width)
+                     .arg(stored),
+                 {}, parent);
+        return std::nullopt;
+    }
+    return stored;
 }
 
 }  // namespace kit

@@ -3,8 +3,13 @@
 // whatever their letter case, and a backslash is a separator.
 
 #include <QString>
+#include <optional>
+
+class QWidget;
 
 namespace kit {
+
+class TDbfDataSet;
 
 // The program folder with a trailing separator: the executable's folder,
 // never the current one.
@@ -20,12 +25,21 @@ QString ResolvePath(const QString& base, const QString& relative);
 // The same under CPATH.
 QString ResolvePath(const QString& relative);
 
-// A chosen file's path as pictures are stored: without the drive letter,
-// from the first separator ("D:\Foto\a.jpg" -> "\Foto\a.jpg"), so the data
-// stay valid when the installation is reached through another drive.
+// Picture paths (articles, labour types, categories, company logos, and the
+// quote rows that copy them) follow one rule: the chosen file's path without
+// its drive letter, from its first separator, so that the data stay valid
+// when the installation is reached through another drive.
+
+// A chosen file's path as it is stored ("D:\Foto\a.jpg" -> "\Foto\a.jpg").
 QString WithoutDrive(const QString& path);
 // A stored path as a file of this workstation: from the root, found
-// whatever its letter case, backslashes read as separators.
+// whatever its letter case, backslashes read as separators. A path without a
+// leading separator (as older article cards kept them) is under the program
+// folder.
 QString StoredFilePath(const QString& stored);
+// The stored form of `chosen` when it fits `field` of `dataSet` (its width
+// and its code page); otherwise the alert, which says why, and nothing.
+std::optional<QString> PicturePathFor(TDbfDataSet* dataSet, const QString& field, const QString& chosen,
+                                      QWidget* parent = nullptr);
 
 }  // namespace kit

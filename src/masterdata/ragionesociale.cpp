@@ -380,22 +380,13 @@ void RagioneSociale::scegliLogo(LogoBox* other, QString& working, const QString&
     const QString chosen = kit::GetOpenFileName(this, QStringLiteral("Seleziona immagine"), start,
                                                 QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.png *.gif);;Tutti i file (*)"));
     other->setEnabled(true);
-    // Cancelling the dialog takes the logo away.
-    const QString stored = chosen.isEmpty() ? QString() : kit::WithoutDrive(chosen);
-    const int fi = oDbfRagione->FieldIndex(dbField);
-    const int width = fi >= 0 ? oDbfRagione->table()->structure()[fi].width : 0;
-    if (kit::fromTable(kit::toTable(stored)) != stored) {
-        kit::MSGALERT(QStringLiteral("Il percorso dell'immagine contiene caratteri che non possono essere memorizzati:\n") +
-                          stored,
-                      {}, this);
-        return;
-    }
-    if (width > 0 && stored.size() > width) {
-        kit::MSGALERT(QStringLiteral("Il percorso dell'immagine supera i %1 caratteri che possono essere memorizzati:\n")
-                              .arg(width) +
-                          stored,
-                      {}, this);
-        return;
+    // Cancelling the dialog takes the logo away; a chosen one is stored as
+    // every picture path is, without its drive letter.
+    QString stored;
+    if (!chosen.isEmpty()) {
+        const std::optional<QString> path = kit::PicturePathFor(oDbfRagione, dbField, chosen, this);
+        if (!path) return;
+        stored = *path;
     }
     working = stored;
     AggiornaAnteprima();

@@ -455,19 +455,12 @@ void Tabelle::choosePicture(QLabel* box, kit::TDbfDataSet* ds) {
     const QString chosen = kit::GetOpenFileName(this, QStringLiteral("Seleziona immagine"), start,
                                                 QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.png *.gif);;Tutti i file (*)"));
     if (chosen.isEmpty()) return;
-    writePicture(box, ds, kit::WithoutDrive(chosen));
+    if (const std::optional<QString> stored = kit::PicturePathFor(ds, kFoto, chosen, this))
+        writePicture(box, ds, *stored);
 }
 
 void Tabelle::writePicture(QLabel* box, kit::TDbfDataSet* ds, const QString& path) {
     if (!ds->lOpen() || ds->Eof()) return;
-    const int width = ds->table()->structure()[ds->FieldIndex(kFoto)].width;
-    if (static_cast<int>(kit::toTable(path).size()) > width) {
-        // Cut, the path would name another file.
-        kit::MSGALERT(QStringLiteral("Il percorso della foto supera i %1 caratteri del campo:\nfoto non memorizzata")
-                          .arg(width),
-                      {}, this);
-        return;
-    }
     if (ds->Lock()) {
         ds->Put(kFoto, path);
         ds->Unlock();

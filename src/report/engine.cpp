@@ -174,10 +174,12 @@ QString resolveFile(const QString& path) {
     QString s = path.trimmed();
     s.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (s.isEmpty()) return {};
-    if (QFileInfo(s).isAbsolute()) {
-        if (QFileInfo::exists(s)) return s;
-        const QString under = kit::ResolvePath(s.mid(1));
-        return QFileInfo::exists(under) ? under : s;
+    if (QFileInfo(s).isAbsolute() || (s.size() > 1 && s.at(1) == QLatin1Char(':'))) {
+        // A stored picture path (no drive letter, any letter case), else one under the program folder.
+        const QString stored = kit::StoredFilePath(s);
+        if (QFileInfo::exists(stored)) return stored;
+        const QString under = kit::ResolvePath(kit::WithoutDrive(s).mid(1));
+        return QFileInfo::exists(under) ? under : stored;
     }
     return kit::ResolvePath(s);
 }

@@ -49,27 +49,6 @@ QStringList column(kit::TDbfDataSet* ds, const char* field) {
 
 QString counted(long long n) { return QString::number(n).rightJustified(10); }
 
-// A picture path as stored, as a file of this workstation.
-QString pictureFile(const QString& stored) {
-    QString p = kit::TrimRight(stored);
-    if (p.isEmpty()) return {};
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (p.size() > 1 && p.at(1) == QLatin1Char(':')) p = p.mid(2);
-    if (QFileInfo(p).isAbsolute() && QFileInfo::exists(p)) return p;
-    while (p.startsWith(QLatin1Char('/'))) p.remove(0, 1);
-    return kit::ResolvePath(p);
-}
-
-// The chosen file as FOTO keeps it: without a drive letter, and under the
-// program folder relative to it, so that the data stay valid elsewhere.
-QString storedPicture(const QString& chosen) {
-    QString p = QDir::fromNativeSeparators(chosen);
-    if (p.size() > 1 && p.at(1) == QLatin1Char(':')) p = p.mid(2);
-    const QString base = QDir::fromNativeSeparators(kit::CPATH());
-    if (!base.isEmpty() && p.startsWith(base)) p = p.mid(base.size());
-    return QDir::toNativeSeparators(p).replace(QLatin1Char('/'), QLatin1Char('\\'));
-}
-
 kit::TEdit* numberEdit(QWidget* parent, kit::TDbfDataSet* ds, const QString& field, const QString& picture,
                        const char* name) {
     auto* e = new kit::TDBMaskEdit(parent, ds, field, picture);
@@ -514,7 +493,7 @@ void Magazzino::showRate(const QString& code) {
 }
 
 void Magazzino::showPicture(const QString& path) {
-    const QString file = pictureFile(path);
+    const QString file = kit::StoredFilePath(path);
     QPixmap pm;
     if (!file.isEmpty()) pm.load(file);
     if (pm.isNull()) {
@@ -730,17 +709,11 @@ void Magazzino::Image1Click(QObject*, int, int) {
     const QString chosen = kit::GetOpenFileName(this, QStringLiteral("Seleziona immagine"), cPathImm,
                                                 QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.png *.gif)"));
     if (chosen.isEmpty()) return;
-    const QString stored = storedPicture(chosen);
-    const int i = oDbfMagazzi->FieldIndex(QStringLiteral("FOTO"));
-    if (i >= 0 && stored.size() > oDbfMagazzi->table()->structure()[i].width) {
-        kit::MSGALERT(QStringLiteral("Il percorso della foto è troppo lungo (al massimo %1 caratteri): %2")
-                          .arg(oDbfMagazzi->table()->structure()[i].width)
-                          .arg(stored),
-                      {}, this);
-        return;
-    }
-    oDbfMagazzi->Put(QStringLiteral("FOTO"), stored);
-    showPicture(stored);
+    // Stored as every picture path is: without its drive letter.
+    const std::optional<QString> stored = kit::PicturePathFor(oDbfMagazzi, QStringLiteral("FOTO"), chosen, this);
+    if (!stored) return;
+    oDbfMagazzi->Put(QStringLiteral("FOTO"), *stored);
+    showPicture(*stored);
 }
 
 void Magazzino::Image1RButtonDown(QObject*, int x, int y) {

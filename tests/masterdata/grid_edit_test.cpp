@@ -96,6 +96,8 @@ TEST_F(GridEdit, APicturePathIsStoredWithoutItsDrive) {
     const QString stored = QString(kit::CPATH() + QStringLiteral("FOTO/quadro.JPG")).replace(QLatin1Char('/'), QLatin1Char('\\'));
     EXPECT_EQ(kit::StoredFilePath(QStringLiteral("E:") + stored), folder + QStringLiteral("/Quadro.jpg"));
     EXPECT_TRUE(kit::StoredFilePath(QStringLiteral("  ")).isEmpty());
+    // Without a leading separator, as older article cards kept it: under the program folder.
+    EXPECT_EQ(kit::StoredFilePath(QStringLiteral("foto\\QUADRO.jpg")), folder + QStringLiteral("/Quadro.jpg"));
 }
 
 }  // namespace

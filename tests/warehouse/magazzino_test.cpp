@@ -470,37 +470,47 @@ TEST_F(MagazzinoTest, TheCardPrintLeavesTheCardLikeCancelling) {
     EXPECT_EQ(f.oDbfConsumo->RecCount(), 1u);
 }
 
-TEST_F(MagazzinoTest, APictureIsChosenOnlyOnTheCardAndKeptRelativeToTheProgramFolder) {
+// FOTO follows the rule of every picture path: the chosen file without its
+// drive letter, from its first separator; what the quote rows and prints copy
+// from it finds the file. A card kept by an older build, relative to the
+// program folder, still shows its picture.
+TEST_F(MagazzinoTest, APictureIsChosenOnlyOnTheCardAndStoredWithoutItsDrive) {
     addArticle({"A1", "Plafoniera"});
-    QDir(dir_.path()).mkpath(QStringLiteral("Foto"));
+    // A short folder: the whole path must fit the 50 characters of FOTO.
+    QTemporaryDir pictures(QDir::tempPath() + QStringLiteral("/f"));
     QImage img(40, 30, QImage::Format_RGB32);
     img.fill(Qt::darkGreen);
+    const QString file = pictures.path() + QStringLiteral("/lampada.png");
+    ASSERT_TRUE(img.save(file));
+    QDir(dir_.path()).mkpath(QStringLiteral("Foto"));
     ASSERT_TRUE(img.save(dir_.path() + QStringLiteral("/Foto/lampada.png")));
     support::ScriptedFileDialogs dialogs;
-    dialogs.answers = {dir_.path() + QStringLiteral("/Foto/lampada.png"),
-                       QStringLiteral("/srv/archivio/immagini/prodotti/illuminazione/plafoniere/lampada.png")};
+    dialogs.answers = {file, QStringLiteral("/srv/archivio/immagini/prodotti/illuminazione/plafoniere/lampada.png")};
     Magazzino f;
     ASSERT_TRUE(f.Show());
     f.Image1Click(f.oImage1, 1, 1);
     EXPECT_TRUE(dialogs.asked.empty());  // not in list mode
     f.BtnBmp3Click(f.oBtnBmp3);
     f.Image1Click(f.oImage1, 1, 1);
-    EXPECT_EQ(f.oDbfMagazzi->Text(QStringLiteral("FOTO")), QStringLiteral("Foto\\lampada.png"));
+    EXPECT_EQ(f.oDbfMagazzi->Text(QStringLiteral("FOTO")), kit::WithoutDrive(file));
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].caption, QStringLiteral("Seleziona immagine"));
     EXPECT_EQ(dialogs.asked[0].dir, f.cPathImm);
     EXPECT_EQ(dialogs.asked[0].filter, QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.png *.gif)"));
     EXPECT_FALSE(f.oImage1->pixmap().isNull());
     f.Image1Click(f.oImage1, 1, 1);  // a path the field cannot hold
-    EXPECT_TRUE(boxes_.texts().last().startsWith(QStringLiteral("Il percorso della foto è troppo lungo")));
-    EXPECT_EQ(f.oDbfMagazzi->Text(QStringLiteral("FOTO")), QStringLiteral("Foto\\lampada.png"));
+    EXPECT_TRUE(boxes_.texts().last().startsWith(QStringLiteral("Il percorso della foto supera i 50 caratteri")));
+    EXPECT_EQ(f.oDbfMagazzi->Text(QStringLiteral("FOTO")), kit::WithoutDrive(file));
     f.BtnSalvaClick(f.oBtnSalva);
-    EXPECT_EQ(storedText("A1", "FOTO"), "Foto\\lampada.png");
+    EXPECT_EQ(storedText("A1", "FOTO"), kit::toTable(kit::WithoutDrive(file)));
+    EXPECT_EQ(kit::StoredFilePath(QString::fromStdString(storedText("A1", "FOTO"))), file);
     f.BtnBmp3Click(f.oBtnBmp3);
     f.MenuEliminaFotoClick(f.oMenuEliminaFoto);
     EXPECT_TRUE(f.oImage1->pixmap().isNull());
     f.BtnSalvaClick(f.oBtnSalva);
     EXPECT_EQ(storedText("A1", "FOTO"), "");
+    EXPECT_EQ(kit::StoredFilePath(QStringLiteral("foto\\LAMPADA.png")), dir_.path() + QStringLiteral("/Foto/lampada.png"))
+        << "as an older card kept it";
 }
 
 }  // namespace
