@@ -644,6 +644,27 @@ InstallReport layOutInstallation(const QString& dirArg, const QString& catalogue
         }
     }
 
+    // The program's guide: it describes the program of this build, so a
+    // different one already there is replaced.
+    {
+        const QString rel = QStringLiteral("Help/VL2011.html");
+        const QString from = QFileInfo(cataloguePath).absolutePath() + QStringLiteral("/") + rel;
+        const QString path = kit::ResolvePath(programFolder, rel);
+        QFile source(from);
+        if (!source.open(QIODevice::ReadOnly)) {
+            report.warnings << QStringLiteral("Guida %1 non trovata: la voce VL2011 lo dirà").arg(from);
+        } else {
+            const QByteArray guide = source.readAll();
+            QFile present(path);
+            const bool same = present.open(QIODevice::ReadOnly) && present.readAll() == guide;
+            present.close();
+            if (!same) {
+                if (!writeFile(path, guide)) return stop(QStringLiteral("Impossibile scrivere %1").arg(rel));
+                report.done << QStringLiteral("Copiata la guida del programma %1").arg(rel);
+            }
+        }
+    }
+
     // Report templates: the file under Report/ and the registry row, each only when missing.
     if (!cat->reports.empty()) {
         const QString failed = installReports(programFolder, QFileInfo(cataloguePath).absolutePath(), cat->reports, report);

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -35,6 +34,7 @@
 #include "shell/config_form.h"
 #include "shell/report_registry.h"
 #include "shell/formshape.h"
+#include "shell/help.h"
 #include "shell/icons.h"
 #include "shell/login.h"
 #include "xbase/engine.h"
@@ -46,7 +46,6 @@ namespace shell {
 namespace {
 
 LoginFunction g_login;
-DesktopOpen g_open;
 PrinterDialogRun g_printRun;
 PageSetupDialogRun g_pageRun;
 
@@ -60,7 +59,6 @@ F swapSeam(F& slot, F fn) {
 }  // namespace
 
 LoginFunction setLoginFunction(LoginFunction fn) { return swapSeam(g_login, std::move(fn)); }
-DesktopOpen setDesktopOpen(DesktopOpen fn) { return swapSeam(g_open, std::move(fn)); }
 PrinterDialogRun setPrintDialogRun(PrinterDialogRun fn) { return swapSeam(g_printRun, std::move(fn)); }
 PageSetupDialogRun setPageSetupDialogRun(PageSetupDialogRun fn) { return swapSeam(g_pageRun, std::move(fn)); }
 
@@ -318,14 +316,7 @@ bool TForm1::FormClose(QObject*) {
 
 void TForm1::FormLButtonDown(QObject*, int x, int y) { dragWindow(this, mapToGlobal(QPoint(x, y))); }
 
-void TForm1::Menu1Item1Click(QObject*) {
-    const QUrl url = QUrl::fromLocalFile(kit::ResolvePath(QStringLiteral("Help\\VL2011.chm")));
-    // A missing file is the desktop's business: no message of ours.
-    if (g_open)
-        g_open(url);
-    else
-        QDesktopServices::openUrl(url);
-}
+void TForm1::Menu1Item1Click(QObject*) { showHelp(this); }
 
 void TForm1::MenuPrintClick(QObject*) {
     // The dialog starts from the printer every print uses, and what it sets

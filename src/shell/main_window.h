@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -90,11 +89,6 @@ private:
 // the real one (RunLogin). Returns the previous one.
 using LoginFunction = std::function<bool(MenuHost& host)>;
 LoginFunction setLoginFunction(LoginFunction fn);
-
-// Opens a file with the desktop's "open" (QDesktopServices); empty
-// restores it. Returns the previous one.
-using DesktopOpen = std::function<bool(const QUrl& url)>;
-DesktopOpen setDesktopOpen(DesktopOpen fn);
 
 // The printer and page-setup dialogs; each returns the dialog's result.
 // Empty restores the real ones. Return the previous ones.

@@ -292,6 +292,12 @@ mode_t modeOf(const QString& file) {
     return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
+TEST_F(Installed, TheGuideIsInstalledAsShipped) {
+    const QByteArray shipped = readAll(support::sourceFile(QStringLiteral("installation/Help/VL2011.html")));
+    ASSERT_FALSE(shipped.isEmpty());
+    EXPECT_EQ(readAll(path(QStringLiteral("Help/VL2011.html"))), shipped);
+}
+
 TEST_F(Installed, SecretsFileIsReadableByItsOwnerOnly) {
     EXPECT_EQ(modeOf(path(QStringLiteral("Installazione.ini"))), mode_t{0600});
 }

@@ -17,6 +17,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include "common/globals.h"
@@ -28,6 +29,7 @@
 #include "report/report.h"
 #include "shell/formshape.h"
 #include "shell/installation.h"
+#include "shell/help.h"
 #include "shell/main_window.h"
 #include "xbase/engine.h"
 #include "xbase/table.h"
@@ -548,23 +550,31 @@ TEST_F(MainWindowTest, ThePrinterAndPageSetFromTheMenuReachEveryLaterPrint) {
     EXPECT_FALSE(report::printSetup().page.has_value());
 }
 
-TEST_F(MainWindowTest, HelpOpensTheHelpFileWithTheDesktopWhetherOrNotItIsThere) {
+// The guide the installation ships, in a window beside the main window; a
+// missing guide is said.
+TEST_F(MainWindowTest, HelpShowsTheInstalledGuideAndSaysWhenThereIsNone) {
     TForm1 w;
     ASSERT_TRUE(start(w));
-    QList<QUrl> opened;
-    auto previous = shell::setDesktopOpen([&](const QUrl& u) {
-        opened << u;
-        return true;
-    });
     QAction* help = w.menuItems().front();
     help->trigger();  // not there yet
-    writeFile(path(QStringLiteral("HELP/vl2011.CHM")), "chm");
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_TRUE(boxes_.shown[0].text.startsWith(QStringLiteral("La guida del programma non è installata")));
+    EXPECT_EQ(w.findChild<shell::HelpWindow*>(), nullptr);
+
+    const QByteArray guide = readAll(support::sourceFile(QStringLiteral("installation/Help/VL2011.html")));
+    ASSERT_FALSE(guide.isEmpty());
+    writeFile(path(QStringLiteral("HELP/vl2011.HTML")), guide);
+    boxes_.shown.clear();
     help->trigger();
-    shell::setDesktopOpen(std::move(previous));
-    ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile(path(QStringLiteral("Help/VL2011.chm"))));
-    EXPECT_EQ(opened[1], QUrl::fromLocalFile(path(QStringLiteral("HELP/vl2011.CHM"))));
+    auto* shown = w.findChild<shell::HelpWindow*>();
+    ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_FALSE(shown->isModal()) << "the guide stays open beside the forms";
+    EXPECT_TRUE(shown->browser()->toPlainText().contains(QStringLiteral("Login operatore")));
+    help->trigger();  // once more: the same window
+    EXPECT_EQ(w.findChildren<shell::HelpWindow*>().size(), 1);
+    shown->close();
 }
 
 // --- dragging ----------------------------------------------------------------------
