@@ -306,8 +306,10 @@ TEST_F(Bound, ShowTheCurrentRecordAndFollowItsMoves) {
     EXPECT_EQ(oPorto->currentText(), QStringLiteral("Franco"));
     EXPECT_EQ(oNote->toPlainText(), QStringLiteral("prima\nseconda"));
 
+    oNote->setFocus(Qt::OtherFocusReason);
     ds->Skip();
     EXPECT_EQ(oNome->text(), QStringLiteral("BIANCHI"));
+    EXPECT_EQ(oNome->cursorPosition(), 0) << "a value longer than the control shows its beginning";
     EXPECT_EQ(oImporto->text(), QStringLiteral("7,00"));
     EXPECT_EQ(oData->displayText(), QStringLiteral("  /  /    "));
     EXPECT_FALSE(oData->Value().toDate().isValid());

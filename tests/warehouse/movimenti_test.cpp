@@ -2,6 +2,7 @@
 // the totals, and its two prints.
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -93,6 +94,13 @@ TEST_F(MovimentiTest, FiltersCombineAndResetting) {
     EXPECT_EQ(f.oDateEdit2->text(), kit::FormatDate(QDate::currentDate()));
     for (int c = 0; c < f.oDBBrwMov->browseModel()->columnCount(); ++c) EXPECT_TRUE(f.oDBBrwMov->filterText(c).isEmpty());
     EXPECT_TRUE(f.oDbfMovime->Filter().isEmpty());
+
+    // Escape closes the archive as it closes every form; it resets nothing.
+    direction(f, f.oRadioVendite);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&f, &escape);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.oRadioVendite->isChecked());
 }
 
 TEST_F(MovimentiTest, TheArticleFilterKeepsThatCodeOnly) {
