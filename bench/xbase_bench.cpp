@@ -789,8 +789,10 @@ bool countSyscalls() {
     printCalls("walk reading memos", memoCalls, memos);
     m.reset();
 
-    const bool ok = lock.total() <= 2 * n && unlock.total() <= 2 * n;
-    std::printf("  target: lock <= 2 and unlock <= 2 syscalls: %s\n", ok ? "met" : "NOT MET");
+    // The unlock after a change writes the record, then the change tag that
+    // lets other workstations' refreshes tell appends from changes.
+    const bool ok = lock.total() <= 2 * n && unlock.total() <= 3 * n;
+    std::printf("  target: lock <= 2 and unlock <= 3 syscalls: %s\n", ok ? "met" : "NOT MET");
     const bool appendOk = appendCalls.total() <= 4 * n;
     std::printf("  target: a single shared append in <= 4 syscalls: %s\n", appendOk ? "met" : "NOT MET");
     const bool memoOk = memoCalls.read <= memos;

@@ -35,6 +35,12 @@ struct IntentAccess {
         t.writeHeaderCount();
     }
     static uint64_t offset(const Table& t, uint32_t recno) { return t.recordOffset(recno); }
+    // After a record written in place: the handle's caches and the change tag
+    // that tells other workstations to read the table again.
+    static void written(Table& t, uint32_t recno, const char* bytes) {
+        t.noteRecord(recno, bytes);
+        t.markChanged();
+    }
     static size_t length(const Table& t) { return static_cast<size_t>(t.structure_.recordLength()); }
 };
 
@@ -293,6 +299,7 @@ bool Intent::write() {
         } else {
             writeExact(*t.file_, t.recordOffset(e.recno), e.bytes.data(), e.bytes.size(), t.path_);
             t.keepOrdersCurrent(e.recno, e.bytes.data(), false);
+            IntentAccess::written(t, e.recno, e.bytes.data());
         }
     }
     for (Table* t : appendTables) {
@@ -385,6 +392,7 @@ private:
 void applyUpdate(Table& t, const Parsed::E& e) {
     if (e.recno > IntentAccess::count(t) || e.bytes.size() != IntentAccess::length(t)) return;
     writeExact(IntentAccess::file(t), IntentAccess::offset(t, e.recno), e.bytes.data(), e.bytes.size(), t.path());
+    IntentAccess::written(t, e.recno, e.bytes.data());
 }
 
 // Under the append lock: the record stays where its intent placed it when

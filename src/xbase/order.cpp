@@ -294,7 +294,24 @@ void Order::appendMany(uint32_t first, const std::vector<std::string>& records) 
     }
     auto lt = [this](uint32_t a, uint32_t b) { return less(a, b); };
     std::stable_sort(recs_.begin() + static_cast<long>(mid), recs_.end(), lt);
-    std::inplace_merge(recs_.begin(), recs_.begin() + static_cast<long>(mid), recs_.end(), lt);
+    if (static_cast<size_t>(n) * 64 >= mid) {
+        std::inplace_merge(recs_.begin(), recs_.begin() + static_cast<long>(mid), recs_.end(), lt);
+        return;
+    }
+    // A few records into many (another workstation's appends): find each
+    // one's place by binary search rather than comparing every key, then
+    // shift the runs between them once, from the back.
+    std::vector<uint32_t> added(recs_.begin() + static_cast<long>(mid), recs_.end());
+    std::vector<size_t> at(n);
+    for (uint32_t i = 0; i < n; ++i)
+        at[i] = static_cast<size_t>(std::lower_bound(recs_.begin(), recs_.begin() + static_cast<long>(mid), added[i], lt) -
+                                    recs_.begin());
+    size_t end = mid;  // old entries [at[i], end) move up by i + 1
+    for (uint32_t i = n; i-- > 0;) {
+        std::memmove(recs_.data() + at[i] + i + 1, recs_.data() + at[i], (end - at[i]) * sizeof(uint32_t));
+        recs_[at[i] + i] = added[i];
+        end = at[i];
+    }
 }
 
 bool Order::update(uint32_t recno, const char* rec) {

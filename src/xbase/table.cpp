@@ -2,7 +2,11 @@
 
 #include <sys/mman.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
+#include <random>
 #include <cstring>
 #include <ctime>
 #include <type_traits>
@@ -52,6 +56,20 @@ bool knownVersion(uint8_t v) {
         default:
             return false;
     }
+}
+
+// A tag no other write is likely to have left: a per-process random start, stepped.
+uint32_t freshTag() {
+    static std::atomic<uint64_t> state{[] {
+        std::random_device rd;
+        return (static_cast<uint64_t>(rd()) << 32 | rd()) ^ static_cast<uint64_t>(::getpid()) ^
+               static_cast<uint64_t>(std::time(nullptr));
+    }()};
+    uint64_t z = state.fetch_add(0x9E3779B97F4A7C15ull) + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    const auto t = static_cast<uint32_t>(z ^ (z >> 31));
+    return t ? t : 1;
 }
 
 std::string memoPathFor(const std::string& dbf) {
@@ -249,6 +267,7 @@ void Table::readHeader(bool initial) {
     if (static_cast<uint64_t>(headerLength) + static_cast<uint64_t>(count) * recordLength > static_cast<uint64_t>(size))
         throw Error(ErrorCode::Corrupt, path_ + ": il numero di record supera la lunghezza del file");
     count_ = count;
+    headerTag_ = le32(&h[kChangeTagOffset]);
 }
 
 void Table::writeHeaderCount() {
@@ -445,20 +464,70 @@ bool Table::passes(uint32_t, const char* bytes) const {
 
 // ---------------------------------------------------------------- other processes' changes
 
+template <typename Fn>
+static void scanFile(File& file, const std::string& path, uint64_t first, uint32_t count, uint32_t len, Fn&& fn);
+
 void Table::syncWithFile() {
     int64_t sec, nsec, size;
     if (!file_->changeStamp(sec, nsec, size)) throw Error(ErrorCode::Io, path_ + ": impossibile leggere lo stato del file");
-    if (!racy_ && sec == stampSec_ && nsec == stampNsec_ && size == stampSize_) return;
+    const bool sameStamp = sec == stampSec_ && nsec == stampNsec_ && size == stampSize_;
+    if (!racy_ && sameStamp) return;
     stampSec_ = sec;
     stampNsec_ = nsec;
     stampSize_ = size;
     // A write in the same clock tick as this look would leave the stamp as it
     // is; so while the stamp is that fresh, look again next time.
     racy_ = nowNs() - (sec * 1000000000 + nsec) < 50'000'000;
-    dropCaches();
     readHeader(false);
-    if (!orders_.empty()) rescanOrders();
+    // Every change of a record in place writes a new change tag after the
+    // record: the same tag and a higher count mean others only appended, and
+    // only their records need reading. Anything else reads the whole file.
+    const bool sameTag = tagSeen_ && headerTag_ == syncedTag_;
+    const uint32_t before = syncedCount_;
+    syncedTag_ = headerTag_;
+    syncedCount_ = count_;
+    tagSeen_ = true;
+    // The stamp as it was, looked at again only because it was fresh: a
+    // change in that same tick would have moved the count or the tag.
+    if (sameStamp && sameTag && count_ == before) return;
+    if (!(sameTag && count_ > before && takeInAppends())) {
+        dropCaches();
+        if (!orders_.empty()) rescanOrders();
+    }
     if (!eof_ && !dirty_ && recno_ >= 1 && recno_ <= count_) loadCurrent(recno_);
+}
+
+bool Table::takeInAppends() {
+    uint32_t from = count_ + 1;
+    for (const auto& o : orders_) {
+        if (o->size() > count_) return false;
+        from = std::min(from, o->size() + 1);
+    }
+    if (from <= count_) {
+        const auto len = static_cast<size_t>(structure_.recordLength());
+        std::vector<std::string> added;
+        added.reserve(count_ - from + 1);
+        scanFile(*file_, path_, recordOffset(from), count_ - from + 1, static_cast<uint32_t>(len),
+                 [&](uint32_t, const char* b) { added.emplace_back(b, len); });
+        for (auto& o : orders_) {
+            if (o->size() == count_) continue;
+            if (o->size() + 1 == from) {
+                o->appendMany(from, added);
+            } else {
+                std::vector<std::string> part(added.begin() + (o->size() + 1 - from), added.end());
+                o->appendMany(o->size() + 1, part);
+            }
+        }
+    }
+    computeScope();
+    return true;
+}
+
+void Table::markChanged() {
+    if (!options_.shared) return;  // nobody else has the file open
+    unsigned char tag[4];
+    put32(tag, freshTag());
+    writeExact(*file_, kChangeTagOffset, tag, sizeof tag, path_);
 }
 
 void Table::refresh() {
@@ -845,6 +914,7 @@ void Table::writeCurrent() {
     dirty_ = false;
     noteRecord(recno_, rec_.data());
     keepOrdersCurrent(recno_, rec_.data(), false);
+    markChanged();
 }
 
 void Table::flush() {

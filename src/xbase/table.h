@@ -240,6 +240,11 @@ private:
     bool passes(uint32_t recno, const char* bytes) const;  // deleted setting and filter
     void requireChangeable(bool needLock);
     void syncWithFile();  // refresh point: drop caches when the file changed
+    // At a refresh point where others only appended: their records into the
+    // orders, the caches kept. False when the orders cannot be brought up so.
+    bool takeInAppends();
+    // After a record is written in place: a new change tag in the header.
+    void markChanged();
     void rescanOrders();
     void buildOrder(Order& o);
     void computeScope();
@@ -326,6 +331,13 @@ private:
     // What the file looked like when we last took it in.
     int64_t stampSec_ = -1, stampNsec_ = -1, stampSize_ = -1;
     bool racy_ = true;
+    // The header's change tag (four reserved bytes, which other readers
+    // ignore): as last read, and as at the last refresh point with its count.
+    static constexpr uint64_t kChangeTagOffset = 24;
+    uint32_t headerTag_ = 0;
+    uint32_t syncedTag_ = 0;
+    uint32_t syncedCount_ = 0;
+    bool tagSeen_ = false;
 };
 
 }  // namespace xbase

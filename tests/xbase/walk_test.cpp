@@ -200,6 +200,41 @@ TEST_F(WalkTest, OtherHandlesAppendsAndChangesShowAtTheNextRefreshPoint) {
     }
 }
 
+TEST_F(WalkTest, RoundsOfOthersAndOwnAppendsKeepEveryOrderSorted) {
+    t->createOrder("NOME");
+    t->createOrder("IMP");
+    t->setOrder("NOME");
+    auto other = reopen("w.dbf", true);
+    std::mt19937 rng(23);
+    int seq = 20000;
+    struct Round {
+        int theirs, mine;
+        bool theirChange;  // one of their records changed in place as well
+    } rounds[] = {{100, 0, false}, {1, 0, false}, {0, 3, false}, {50, 2, false}, {7, 0, true}, {30, 0, false}};
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(seq);
+        std::vector<Record> batch;
+        for (int i = 0; i < r.theirs; ++i) batch.push_back(row(rng, seq++));
+        if (!batch.empty()) {
+            ASSERT_NE(other->appendBatch(batch), 0u);
+        }
+        if (r.theirChange) {
+            ASSERT_TRUE(other->goTo(10));
+            ASSERT_TRUE(other->lockRecord());
+            other->put("NOME", std::string("A"));
+            other->unlockRecord();
+        }
+        for (int i = 0; i < r.mine; ++i) ASSERT_NE(t->append(row(rng, seq++)), 0u);
+        t->refresh();
+        EXPECT_EQ(walk(*t), expected(*t, "NOME"));
+        t->setOrder("IMP");
+        EXPECT_EQ(walk(*t), expected(*t, "IMP"));
+        t->setOrder("NOME");
+    }
+    ASSERT_TRUE(t->seek(Value("A")));
+    EXPECT_EQ(t->recno(), 10u);
+}
+
 // ---------------------------------------------------------------- batch appends
 
 // A lock held by someone else: an open file description of its own.
