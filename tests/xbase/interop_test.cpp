@@ -181,9 +181,11 @@ std::vector<Form> engineRead(const std::string& path) {
     return out;
 }
 
+// Shared, as the program opens its tables: a deletion is a change in place,
+// which leaves the change tag in the header for the other readers to pass over.
 void writeRows(const std::string& path, const std::vector<Row>& which) {
     Engine e;
-    auto t = Table::open(path, {false, false}, e);
+    auto t = Table::open(path, {true, false}, e);
     for (const auto& r : which) {
         Record rec = t->blankRecord();
         rec.set("CODICE", r.codice);
@@ -195,7 +197,11 @@ void writeRows(const std::string& path, const std::vector<Row>& which) {
         if (r.attiva) rec.set("ATTIVA", *r.attiva);
         rec.set("NOTE", r.note);
         ASSERT_NE(t->append(rec), 0u);
-        if (r.deleted) t->deleteRecord();
+        if (r.deleted) {
+            ASSERT_TRUE(t->lockRecord());
+            t->deleteRecord();
+            t->unlockRecord();
+        }
     }
 }
 
@@ -458,6 +464,8 @@ TEST_F(Interop, EngineTableReadsTheSameInDbfread) {
     Table::create(t, kFields);
     writeRows(t, rows());
 
+    const std::string header = slurp(t).substr(24, 4);
+    EXPECT_NE(header, std::string(4, '\0')) << "no change tag: the reserved bytes are not tried";
     Reading got = dbfread(t);
     EXPECT_EQ(got.encoding, "cp1252") << "the language driver byte";
     expectSame(got.records, expectedLive());
