@@ -129,8 +129,9 @@ PreviewWindow::PreviewWindow(Report* report, QWidget* parent)
       zoomLabel_(new QLabel) {
     setWindowTitle(report->previewOptions.caption.isEmpty() ? tx("preview.caption") : report->previewOptions.caption);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    // As tall as a portrait sheet likes, within the screen it opens on.
-    QSize size(900, 1000);
+    // Wide enough for every button of the bar, as tall as a portrait sheet
+    // likes, within the screen it opens on.
+    QSize size(1080, 1000);
     if (const QScreen* sc = parent ? parent->screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(sc->availableGeometry().size() - QSize(40, 60));
     resize(size);

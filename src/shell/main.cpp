@@ -9,15 +9,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QSocketNotifier>
-#include <QTranslator>
 
 #include "common/globals.h"
 #include "kit/form.h"
 #include "kit/paths.h"
+#include "shell/desktop.h"
 #include "shell/main_window.h"
 #include "xbase/engine.h"
 
@@ -63,18 +60,8 @@ int main(int argc, char** argv) {
 
     common::CreateProcessValues();
 
-    // Qt's own dialogs (printer, page, folders) in Italian where the translations are installed.
-    const QLocale italian(QLocale::Italian, QLocale::Italy);
-    QLocale::setDefault(italian);
-    QTranslator qtItalian;
-    if (qtItalian.load(italian, QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtItalian);
-
-    // Toolbar pictures (the print preview's) from the desktop's icon theme;
-    // without a desktop session, Debian's Adwaita.
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor"))
-        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    // Qt's own dialogs in Italian, and the toolbars' icon theme.
+    shell::setUpDesktop();
 
     // The application title. Not set as Qt's display name: Qt would append it
     // to every window and message box caption, which are the forms' own.
