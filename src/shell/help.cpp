@@ -1,13 +1,12 @@
 #include "shell/help.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "kit/form.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
 
@@ -38,15 +37,8 @@ HelpWindow::HelpWindow(const QString& file, QWidget* parent) : QDialog(parent), 
     // Links inside the guide move within it; a web address goes to the desktop's browser.
     browser_->setOpenExternalLinks(true);
     browser_->setSource(QUrl::fromLocalFile(file));
-    QSize size(760, 820);
-    if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
-        const QRect avail = s->availableGeometry();
-        size = size.boundedTo(avail.size() - QSize(40, 60));
-        resize(size);
-        move(avail.center() - rect().center());
-    } else {
-        resize(size);
-    }
+    resize(760, 820);
+    kit::CentreOnScreen(this);  // brought within the screen when shown
 }
 
 HelpWindow* showHelp(QWidget* owner) {
