@@ -308,12 +308,17 @@ const char* Table::walkBytes(uint32_t recno) {
     const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kWalkBlock / len));
     if (!walk_) {
         walk_ = std::make_unique<WalkRegion>();
-        // Reserved, not committed: only the blocks read take memory.
-        void* m = ::mmap(nullptr, kWalkBudget, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        // Reserved, not committed: only the blocks read take memory. Room for
+        // the table and a quarter more; huge pages only where a table is big
+        // enough for their fewer TLB misses to matter.
+        constexpr size_t kHuge = size_t{2} << 20;
+        const size_t want = (static_cast<size_t>(count_) + count_ / 4 + per) * len;
+        const size_t size = std::min(kWalkBudget, (want + kHuge - 1) / kHuge * kHuge);
+        void* m = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (m != MAP_FAILED) {
             walk_->base = static_cast<char*>(m);
-            walk_->size = kWalkBudget;
-            ::madvise(m, kWalkBudget, MADV_HUGEPAGE);  // random access: fewer TLB misses
+            walk_->size = size;
+            if (size >= 4 * kHuge) ::madvise(m, size, MADV_HUGEPAGE);
         }
     }
     const uint32_t b = (recno - 1) / per, first = b * per + 1;
