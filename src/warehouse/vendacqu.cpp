@@ -1,6 +1,5 @@
 #include "warehouse/vendacqu.h"
 
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,17 +33,6 @@ QLabel* label(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
-}
-
-// A picture path as stored, as a file of this workstation.
-QString pictureFile(const QString& stored) {
-    const QString p = kit::TrimRight(stored);
-    if (p.isEmpty()) return {};
-    QString rel = QString(p).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (rel.size() > 1 && rel.at(1) == QLatin1Char(':')) rel = rel.mid(2);
-    if (QFileInfo(rel).isAbsolute() && QFileInfo::exists(rel)) return rel;
-    while (rel.startsWith(QLatin1Char('/'))) rel.remove(0, 1);
-    return kit::ResolvePath(rel);
 }
 
 }  // namespace
@@ -325,7 +313,7 @@ kit::RowState VendAcqu::DBBrwMagazziDrawRow(QObject*, uint32_t recno) {
 }
 
 void VendAcqu::showPicture() {
-    const QString file = oDbfMagazzi->lOpen() ? pictureFile(oDbfMagazzi->Text(QStringLiteral("FOTO"))) : QString();
+    const QString file = oDbfMagazzi->lOpen() ? kit::StoredFilePath(oDbfMagazzi->Text(QStringLiteral("FOTO"))) : QString();
     QPixmap pm;
     if (!file.isEmpty()) pm.load(file);
     if (pm.isNull()) {
