@@ -742,7 +742,7 @@ void Reader::build(QTextDocument& doc) {
         for (const Row& r : it.rows) cols = std::max(cols, static_cast<int>(r.cells.size()));
         if (cols == 0) continue;
         QTextTableFormat tf;
-        tf.setBorder(0.5);
+        tf.setBorder(1);
         tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         tf.setBorderCollapse(true);
         tf.setCellSpacing(0);
@@ -757,7 +757,6 @@ void Reader::build(QTextDocument& doc) {
             }
             tf.setColumnWidthConstraints(widths);
         }
-        if (!reuse) cur.insertBlock();
         QTextTable* table = cur.insertTable(static_cast<int>(it.rows.size()), cols, tf);
         for (size_t r = 0; r < it.rows.size(); ++r) {
             const Row& row = it.rows[r];

@@ -15,6 +15,7 @@
 #include <QScreen>
 
 #include "common/globals.h"
+#include "doctools/zazovez.h"
 #include "masterdata/anagrafe.h"
 #include "masterdata/ragionesociale.h"
 #include "masterdata/service_form.h"
@@ -29,6 +30,7 @@
 #include "kit/errorwindow.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
+#include "kit/processvalues.h"
 #include "kit/settings.h"
 #include "report/printsetup.h"
 #include "shell/config_form.h"
@@ -147,7 +149,7 @@ const MenuItemDef kMenu[] = {
      FORM(MenuGesRepClick)},
     {2, "MenuAbilDesRep", "Abilita Design Report", "Abilta la modifica dei tracciati di stampa", "",
      FORM(MenuAbilDesRepClick)},
-    {1, "MenuZazoVez", "ZazoVez", "Elaboratore di testi", "ZazoVez", NOFORM(MenuZazoVezClick)},
+    {1, "MenuZazoVez", "ZazoVez", "Elaboratore di testi", "ZazoVez", FORM(MenuZazoVezClick)},
     {1, "MenuCancella", "Cancella archivi", "Cancellazione definitiva archivi", "Elimina", FORM(MenuCancellaClick)},
     {1, "MenuScanner", "Scansiona immagini", "Gestione scansione e archiviazione immagini", "Scanner",
      NOFORM(MenuScannerClick)},
@@ -361,6 +363,19 @@ void TForm1::MenuPosArcClick(QObject*) {
 void TForm1::ArchivioMagaClick(QObject*) {
     warehouse::Magazzino form(this);
     form.ShowModal();
+}
+
+// The editor runs beside the program as a second top-level window.
+void TForm1::MenuZazoVezClick(QObject*) {
+    if (zazoVez_) {
+        zazoVez_->raise();
+        zazoVez_->activateWindow();
+        return;
+    }
+    kit::ProcessValues::set(QStringLiteral("CTESTO"), QString());
+    zazoVez_ = new doctools::TZazoVez(nullptr);
+    zazoVez_->setAttribute(Qt::WA_DeleteOnClose, true);
+    zazoVez_->show();
 }
 
 void TForm1::ImportaMetelClick(QObject*) {

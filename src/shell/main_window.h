@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -53,6 +54,7 @@ public:
     void MenuPosArcClick(QObject* sender);
     void ArchivioMagaClick(QObject* sender);
     void ImportaMetelClick(QObject* sender);
+    void MenuZazoVezClick(QObject* sender);
     void MenuMovClick(QObject* sender);
     void MenuVenAcqClick(QObject* sender);
     void MenuAzClick(QObject* sender);
@@ -76,6 +78,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    QPointer<QWidget> zazoVez_;  // the editor beside the program, while open
     void buildMenu();
     std::unique_ptr<QPrinter> printer_;
     QList<QAction*> items_;

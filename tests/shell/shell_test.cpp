@@ -179,7 +179,7 @@ const Item kItems[] = {
      "MenuGesRepClick", true},
     {"Gestione Report", "MenuAbilDesRep", "Abilita Design Report", "Abilta la modifica dei tracciati di stampa", "",
      "MenuAbilDesRepClick", true},
-    {"Utilità", "MenuZazoVez", "ZazoVez", "Elaboratore di testi", "ZazoVez", "MenuZazoVezClick", false},
+    {"Utilità", "MenuZazoVez", "ZazoVez", "Elaboratore di testi", "ZazoVez", "MenuZazoVezClick", true},
     {"Utilità", "MenuCancella", "Cancella archivi", "Cancellazione definitiva archivi", "Elimina",
      "MenuCancellaClick", true},
     {"Utilità", "MenuScanner", "Scansiona immagini", "Gestione scansione e archiviazione immagini", "Scanner",
