@@ -15,6 +15,7 @@
 #include <QScreen>
 
 #include "common/globals.h"
+#include "doctools/buildpdf.h"
 #include "doctools/zazovez.h"
 #include "masterdata/anagrafe.h"
 #include "masterdata/ragionesociale.h"
@@ -153,7 +154,7 @@ const MenuItemDef kMenu[] = {
     {1, "MenuCancella", "Cancella archivi", "Cancellazione definitiva archivi", "Elimina", FORM(MenuCancellaClick)},
     {1, "MenuScanner", "Scansiona immagini", "Gestione scansione e archiviazione immagini", "Scanner",
      NOFORM(MenuScannerClick)},
-    {1, "MenuPDF", "Manipolazione PDF", "Divide Unisce Compone e timbra file PDF", "Pdf", NOFORM(MenuPDFClick)},
+    {1, "MenuPDF", "Manipolazione PDF", "Divide Unisce Compone e timbra file PDF", "Pdf", FORM(MenuPDFClick)},
     {1, "MenuOperatori", "Operatori", "Gestione abilitazione operatori applicativo", "Operatori",
      FORM(MenuOperatoriClick)},
     {0, "MenuChiudi", "Chiudi applicativo", "", "Esci", FORM(MenuChiudiClick)},
@@ -376,6 +377,11 @@ void TForm1::MenuZazoVezClick(QObject*) {
     zazoVez_ = new doctools::TZazoVez(nullptr);
     zazoVez_->setAttribute(Qt::WA_DeleteOnClose, true);
     zazoVez_->show();
+}
+
+void TForm1::MenuPDFClick(QObject*) {
+    doctools::TBuildPDF form(this);
+    form.ShowModal();
 }
 
 void TForm1::ImportaMetelClick(QObject*) {

@@ -55,6 +55,7 @@ public:
     void ArchivioMagaClick(QObject* sender);
     void ImportaMetelClick(QObject* sender);
     void MenuZazoVezClick(QObject* sender);
+    void MenuPDFClick(QObject* sender);
     void MenuMovClick(QObject* sender);
     void MenuVenAcqClick(QObject* sender);
     void MenuAzClick(QObject* sender);

@@ -185,7 +185,7 @@ const Item kItems[] = {
     {"Utilità", "MenuScanner", "Scansiona immagini", "Gestione scansione e archiviazione immagini", "Scanner",
      "MenuScannerClick", false},
     {"Utilità", "MenuPDF", "Manipolazione PDF", "Divide Unisce Compone e timbra file PDF", "Pdf", "MenuPDFClick",
-     false},
+     true},
     {"Utilità", "MenuOperatori", "Operatori", "Gestione abilitazione operatori applicativo", "Operatori",
      "MenuOperatoriClick", true},
     {"", "MenuChiudi", "Chiudi applicativo", "", "Esci", "MenuChiudiClick", true},
