@@ -310,4 +310,40 @@ TEST_F(QuoteTest, RowsOfOtherQuotesAreNotTouchedAndNumbersContinueFromTheHighest
     EXPECT_EQ(ProssimaRigaPreventivo(*righe, 41), 3);
 }
 
+TEST_F(QuoteTest, RefreshingRowDataTakesTheArticlesTextsAndPicturesNeverItsPrices) {
+    workedExample();
+    {
+        auto m = xbase::Table::open(path("Dati/Magazzi.dbf"), {true, false});
+        xbase::Record r = m->blankRecord();
+        r.set("CODICE", std::string("CAVO"));
+        r.set("CODICE_FO", std::string("FS17-15"));
+        r.set("DESCRI_EST", std::string("Cavo FS17 450/750 V"));
+        r.set("FOTO", std::string("\\Foto\\cavo.jpg"));
+        r.set("PREZZO_L", dec("999"));
+        m->append(r);
+        auto mo = xbase::Table::open(path("Dati/Tipi_MO.Dbf"), {true, false});
+        xbase::Record l = mo->blankRecord();
+        l.set("CODICE_MO", std::string("ELETTR"));
+        l.set("DESCRI_EST", std::string("Elettricista specializzato"));
+        l.set("PREZZO_MO", dec("45"));
+        mo->append(l);
+    }
+    const uint32_t extra = AggiungiRigaPreventivo(*testata, *righe, RigaExtra(QStringLiteral("CAVO"), {}, dec("1")));
+    QObject owner;
+    auto* dati = new kit::TNtxDataSource(&owner, QStringLiteral("Dati"));
+    kit::TDbfDataSet magazzi(&owner, dati, QStringLiteral("Magazzi.dbf"));
+    kit::TDbfDataSet tipiMo(&owner, dati, QStringLiteral("Tipi_MO.Dbf"));
+    ASSERT_TRUE(magazzi.setOpen(true));
+    ASSERT_TRUE(tipiMo.setOpen(true));
+    EXPECT_EQ(AggiornaArticoli(*testata, *righe, &magazzi, &tipiMo), 2);
+    EXPECT_EQ(std::string(xbase::trimRight(stored(material, "ARTFOR_PRE").text())), "FS17-15");
+    EXPECT_EQ(stored(material, "DESCRI_EST").text(), "Cavo FS17 450/750 V");
+    EXPECT_EQ(std::string(xbase::trimRight(stored(material, "FOTO").text())), "\\Foto\\cavo.jpg");
+    EXPECT_EQ(stored(material, "PREZZO_L").number(), dec("100"));
+    EXPECT_EQ(stored(labour, "DESCRI_EST").text(), "Elettricista specializzato");
+    EXPECT_EQ(stored(labour, "PREZZO_L").number(), dec("30"));
+    EXPECT_EQ(stored(extra, "DESCRI_EST").text(), "");  // an extra row is typed, never refreshed
+    EXPECT_EQ(AggiornaArticoli(*testata, *righe, &magazzi, &tipiMo), 0);  // nothing changed since
+}
+
 }  // namespace
