@@ -222,10 +222,10 @@ int AggiornaArticoli(kit::TDbfDataSet& testata, kit::TDbfDataSet& righe, kit::TD
         t.clearFilter();
         t.setOrder(0);
         const int ki = t.structure().indexOf(keyField);
-        std::string key = kit::toTable(code);
+        const QString padded = kit::FieldKey(&t, QString::fromLatin1(keyField), code);  // exact
         bool found = false;
-        if (ki >= 0 && key.size() <= static_cast<size_t>(t.structure()[ki].width)) {
-            key.resize(static_cast<size_t>(t.structure()[ki].width), ' ');  // padded: exact
+        if (ki >= 0 && !padded.isEmpty() && !kit::TrimRight(code).isEmpty()) {
+            const std::string key = kit::toTable(padded);
             for (t.goTop(); !t.eof(); t.skip()) {
                 if (t.text(ki) != key) continue;
                 if (article) out.fornitore = text(t, "CODICE_FO");

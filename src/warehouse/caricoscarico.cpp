@@ -21,12 +21,9 @@ struct Articolo {
 std::optional<Articolo> readArticle(kit::TDbfDataSet& magazzi, const QString& code) {
     if (!magazzi.lOpen()) return std::nullopt;
     xbase::Table& t = *magazzi.table();
-    const int ci = t.structure().indexOf("CODICE");
-    if (ci < 0) return std::nullopt;
-    std::string key = kit::toTable(kit::TrimRight(code));
-    const auto width = static_cast<size_t>(t.structure()[ci].width);
-    if (key.empty() || key.size() > width) return std::nullopt;
-    key.resize(width, ' ');
+    const QString padded = kit::FieldKey(&t, QStringLiteral("CODICE"), code);
+    if (padded.isEmpty() || kit::TrimRight(code).isEmpty()) return std::nullopt;
+    const std::string key = kit::toTable(padded);
     const kit::DataSetSnapshot s = magazzi.SaveState();
     t.clearScope();
     t.clearFilter();

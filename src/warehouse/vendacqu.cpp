@@ -281,11 +281,11 @@ int VendAcqu::partnersNamed(const QString& name, long long* code) {
     if (!oDbfAnagra->lOpen()) return 0;
     const xbase::Table& probe = *oDbfAnagra->table();
     const int ni = probe.structure().indexOf("RAGSOC_AN"), ci = probe.structure().indexOf("CODICE_AN");
-    if (ni < 0 || ci < 0) return 0;
-    std::string key = kit::toTable(kit::TrimRight(name));
-    const auto width = static_cast<size_t>(probe.structure()[ni].width);
-    if (key.empty() || key.size() > width) return 0;
-    key.resize(width, ' ');  // padded to the field: the whole name, exactly
+    if (ni < 0 || ci < 0 || kit::TrimRight(name).isEmpty()) return 0;
+    // The whole name, exactly: a beginning names nobody.
+    const QString padded = kit::FieldKey(oDbfAnagra, QStringLiteral("RAGSOC_AN"), name);
+    if (padded.isEmpty()) return 0;
+    const std::string key = kit::toTable(padded);
     const kit::DataSetSnapshot s = oDbfAnagra->SaveState();
     xbase::Table& t = *oDbfAnagra->table();
     oDbfAnagra->SetOrder(QStringLiteral("RAGSOC_AN"));
