@@ -19,7 +19,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "common/printreport.h"
 #include "doctools/pdfview.h"
+#include "doctools/zazovez.h"
 #include "kit/filedialog.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
@@ -114,6 +116,9 @@ TBuildPDF::TBuildPDF(QWidget* owner) : kit::TForm(owner) {
     sb->addWidget(oNoStamp);
     sb->addWidget(oStamp);
     sb->addWidget(oBackground);
+    oMakeStamp = new QPushButton(QStringLiteral("Crea timbro"), stampBox);
+    connect(oMakeStamp, &QPushButton::clicked, this, [this] { CreaTimbro(); });
+    sb->addWidget(oMakeStamp);
     lower->addWidget(stampBox);
     auto* actions = new QVBoxLayout;
     auto action = [&](const QString& text, std::function<void()> fn) {
@@ -361,6 +366,39 @@ void TBuildPDF::Visualizza() {
 // desktop's reader, which prints it.
 void TBuildPDF::Stampa() {
     if (!cOutPDF.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(cOutPDF));
+}
+
+}  // namespace doctools
+
+namespace doctools {
+
+void TBuildPDF::CreaTimbro() {
+    const QString text = EditRichText(QString(), this);
+    if (text.isEmpty()) return;
+    const QString pdf = kit::GetSaveFileName(this, QStringLiteral("Timbro"), QStringLiteral("PDF/Timbri"),
+                                             QStringLiteral("PDF (*.pdf)"));
+    if (pdf.isEmpty()) return;
+    MakeStamp(text, pdf);
+}
+
+bool TBuildPDF::MakeStamp(const QString& text, const QString& pdf) {
+    const QString copy = kit::CPATH() + QStringLiteral("tmbtmp.rtf");
+    if (QFileInfo(text).absoluteFilePath() != QFileInfo(copy).absoluteFilePath()) {
+        QFile::remove(copy);
+        if (!QFile::copy(text, copy)) {
+            kit::MSGALERT(QStringLiteral("Impossibile copiare il testo del timbro in %1").arg(copy), kTitle, this);
+            return false;
+        }
+    }
+    common::PrintRequest p;
+    p.key = QStringLiteral("Timbro1");
+    p.templateName = QStringLiteral("Timbro");
+    p.prepare = [](report::Report&) { return true; };
+    p.output = common::PrintOutput::None;
+    p.design = false;
+    p.parent = this;
+    p.pdf = common::PdfExport{pdf, QStringLiteral("Timbro"), QStringLiteral("Timbro"), {}, QStringLiteral("Velmaris")};
+    return common::PrintReport(p).exported;
 }
 
 }  // namespace doctools

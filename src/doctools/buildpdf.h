@@ -40,6 +40,11 @@ public:
     void Split();
     void Visualizza();
     void Stampa();
+    // "Crea timbro": a text written in the editor, printed to a stamp PDF.
+    void CreaTimbro();
+    // The stamp from the RTF file `text`: copied to tmbtmp.rtf in the
+    // program folder and printed through the "Timbro1" template to `pdf`.
+    bool MakeStamp(const QString& text, const QString& pdf);
     void SetButtons();
 
     QTableWidget* oList = nullptr;
@@ -50,7 +55,7 @@ public:
     QCheckBox* oPrint = nullptr;
     QRadioButton *oNoStamp = nullptr, *oStamp = nullptr, *oBackground = nullptr;
     QPushButton *oAdd = nullptr, *oDelete = nullptr, *oInsert = nullptr, *oClear = nullptr, *oUp = nullptr,
-                *oDown = nullptr, *oMerge = nullptr, *oSplit = nullptr, *oView = nullptr, *oPrintBtn = nullptr;
+                *oDown = nullptr, *oMakeStamp = nullptr, *oMerge = nullptr, *oSplit = nullptr, *oView = nullptr, *oPrintBtn = nullptr;
     QLabel* oFinal = nullptr;
     QLineEdit *oReader = nullptr, *oStampFile = nullptr, *oPdftk = nullptr, *oFinalDir = nullptr;
     TWebBrowser* oPDF = nullptr;

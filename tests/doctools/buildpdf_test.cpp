@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,11 +10,13 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include "common/globals.h"
 #include "doctools/buildpdf.h"
 #include "doctools/recording_pdftk.h"
 #include "kit/settings.h"
 #include "support/forms.h"
 #include "support/installation.h"
+#include "support/programs.h"
 
 namespace {
 
@@ -92,6 +95,30 @@ TEST_F(BuildPdfTest, ClosingWritesAllFourSettings) {
     for (const char* section : {"READER", "TIMBRO", "PDFTK", "PDFFINALE"})
         EXPECT_TRUE(ini.Value(QString::fromLatin1(section), QStringLiteral("DEFAULT")).has_value()) << section;
     EXPECT_EQ(ini.ReadString(QStringLiteral("PDFFINALE"), QStringLiteral("DEFAULT")), tmp.path() + QStringLiteral("/PDF_MOD/"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuildPdfTest, AStampIsTheEditorsTextPrintedThroughItsTemplate) {
+    ASSERT_TRUE(QDir(tmp.path()).mkpath(QStringLiteral("Report")));
+    ASSERT_TRUE(QFile::copy(support::sourceFile(QStringLiteral("installation/Report/Timbro.Fr3")),
+                            tmp.filePath(QStringLiteral("Report/Timbro.Fr3"))));
+    common::setLTRACCIATOFR3(true);
+    const QString text = tmp.filePath(QStringLiteral("scritto.rtf"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi {\\b COPIA} CONFORME ALL'ORIGINALE\\par}");
+    f.close();
+    doctools::TBuildPDF form;
+    const QString pdf = tmp.filePath(QStringLiteral("timbro.pdf"));
+    ASSERT_TRUE(form.MakeStamp(text, pdf));
+    EXPECT_TRUE(QFile::exists(tmp.filePath(QStringLiteral("tmbtmp.rtf"))));
+    EXPECT_EQ(support::pdfWords(pdf), QStringLiteral("COPIA CONFORME ALL'ORIGINALE"));
+    EXPECT_EQ(support::pdfInfo(pdf).value(QStringLiteral("Title")), QStringLiteral("Timbro"));
+    EXPECT_EQ(support::pdfInfo(pdf).value(QStringLiteral("Subject")), QStringLiteral("Timbro"));
+    common::setLTRACCIATOFR3(false);
 }
 
 }  // namespace
