@@ -18,9 +18,13 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QPointer>
+#include <QTextEdit>
 #include <QTimer>
 
 #include "common/globals.h"
+#include "doctools/zazovez.h"
+#include "kit/processvalues.h"
 #include "kit/dataset.h"
 #include "kit/form.h"
 #include "kit/messages.h"
@@ -639,6 +643,37 @@ Opened openFrom(QAction* item, QWidget* mainWindow) {
 
 }  // namespace
 
+// The rich-text editor is the one item that opens beside the program: a
+// top-level window of its own, not modal, started on an empty text.
+TEST_F(MainWindowTest, TheEditorOpensBesideTheProgramOnAnEmptyText) {
+    TForm1 w;
+    ASSERT_TRUE(start(w));
+    kit::ProcessValues::set(QStringLiteral("CTESTO"), QStringLiteral("/vecchio/testo.rtf"));
+    QAction* item = w.menuMember(QStringLiteral("MenuZazoVez"));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    QList<doctools::TZazoVez*> open;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<doctools::TZazoVez*>(t); e && e->isVisible()) open << e;
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open[0]->parentWidget(), nullptr);
+    EXPECT_FALSE(open[0]->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(open[0]->oRTF->document()->isEmpty());
+    EXPECT_TRUE(kit::ProcessValues::get(QStringLiteral("CTESTO")).toString().isEmpty());
+    item->trigger();  // once more: the same window
+    int visible = 0;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (qobject_cast<doctools::TZazoVez*>(t) && t->isVisible()) ++visible;
+    EXPECT_EQ(visible, 1);
+    boxes_.answer(1);  // leave
+    QPointer<doctools::TZazoVez> editor = open[0];
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(editor.isNull());
+}
+
 TEST_F(MainWindowTest, EachItemWithAFormOpensItModallyOverTheMainWindow) {
     const shell::InstallReport r = shell::layOutInstallation(
         dir_.path(), support::shippedCatalogue());
@@ -656,6 +691,7 @@ TEST_F(MainWindowTest, EachItemWithAFormOpensItModallyOverTheMainWindow) {
         {"MenuBackup", "shell::Backup"},
         {"MenuOperatori", "shell::Operatori"},
         {"MenuDiritti", "shell::About"},
+        {"MenuPDF", "doctools::TBuildPDF"},
     };
     for (const auto& [member, className] : forms) {
         SCOPED_TRACE(member);
