@@ -455,7 +455,11 @@ void TForm::setVisible(bool visible) {
     QDialog::setVisible(visible);
 }
 
-TForm::~TForm() = default;
+TForm::~TForm() {
+    // QWidget's destructor deletes the form's data sets and grids after the
+    // derived form is gone; their last signals must reach none of its handlers.
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
 
 bool TForm::initialise() {
     if (!initialised_) {

@@ -231,8 +231,8 @@ void TForm1::buildMenu() {
         } else {
             a = d.depth == 0 ? new QAction(text(d.caption), this) : open.back()->addAction(text(d.caption));
             // Items whose form is not in this build are bound by name all the same.
-            auto run = [this, i](QObject* sender, const QVariantList&) {
-                if (kMenu[i].method) (this->*kMenu[i].method)(sender);
+            auto run = [this, method = kMenu[i].method](QObject* sender, const QVariantList&) {
+                if (method) (this->*method)(sender);
                 return QVariant();
             };
             kit::bindEvent(a, QStringLiteral("OnClick"), text(d.handler), run);
