@@ -4,63 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include "fixture.h"
+#include "support/faults.h"
 #include "xbase/error.h"
 #include "xbase/io.h"
 
 namespace xbase::test {
 namespace {
 
-struct Faults {
-    bool shortWrites = false;
-    long failAtWrite = -1;   // this write call and every later one fail with ENOSPC
-    long crashAtWrite = -1;  // this write call and every later one are silently dropped
-    long writes = 0;
-};
-
-class FaultFile final : public File {
-public:
-    FaultFile(std::unique_ptr<File> f, Faults& faults) : f_(std::move(f)), faults_(faults) {}
-    long read(uint64_t o, void* b, size_t n) override { return f_->read(o, b, n); }
-    long write(uint64_t o, const void* b, size_t n) override {
-        long call = faults_.writes++;
-        if (faults_.crashAtWrite >= 0 && call >= faults_.crashAtWrite) return static_cast<long>(n);
-        if (faults_.failAtWrite >= 0 && call >= faults_.failAtWrite) {
-            errno = ENOSPC;
-            return -1;
-        }
-        if (faults_.shortWrites && n > 1) n = (n + 1) / 2;
-        return f_->write(o, b, n);
-    }
-    int64_t size() override { return f_->size(); }
-    bool truncate(uint64_t s) override {
-        if (faults_.crashAtWrite >= 0 && faults_.writes >= faults_.crashAtWrite) return true;
-        return f_->truncate(s);
-    }
-    bool lock(LockKind k, uint64_t o, uint64_t l) override { return f_->lock(k, o, l); }
-    void unlock(uint64_t o, uint64_t l) override { f_->unlock(o, l); }
-    bool changeStamp(int64_t& s, int64_t& ns, int64_t& sz) override { return f_->changeStamp(s, ns, sz); }
-
-private:
-    std::unique_ptr<File> f_;
-    Faults& faults_;
-};
-
-class FaultVfs final : public Vfs {
-public:
-    Faults faults;
-    std::unique_ptr<File> open(const std::string& p, bool w) override { return wrap(Vfs::posix().open(p, w)); }
-    std::unique_ptr<File> create(const std::string& p) override { return wrap(Vfs::posix().create(p)); }
-    bool exists(const std::string& p) override { return Vfs::posix().exists(p); }
-    bool remove(const std::string& p) override { return Vfs::posix().remove(p); }
-
-private:
-    std::unique_ptr<File> wrap(std::unique_ptr<File> f) {
-        return f ? std::make_unique<FaultFile>(std::move(f), faults) : nullptr;
-    }
-};
+using support::FaultVfs;
 
 const std::vector<FieldDef> kFields = {{"CODICE", 'C', 8}, {"QTA", 'N', 6}, {"NOTE", 'M'}};
 

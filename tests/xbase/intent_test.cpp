@@ -1,0 +1,252 @@
+// A change of several records (two updates, appends to two tables) killed at
+// every write, completed by whoever comes next: afterwards the tables hold
+// the whole change or none of it, each appended record once.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fixture.h"
+#include "support/child_process.h"
+#include "support/faults.h"
+#include "xbase/error.h"
+#include "xbase/intent.h"
+
+namespace xbase::test {
+namespace {
+
+using support::FaultVfs;
+namespace fs = std::filesystem;
+
+const std::vector<FieldDef> kFields = {{"CODE", 'C', 10}, {"QTY", 'N', 10, 1}};
+
+// What the tables hold, as the test reads them.
+struct State {
+    std::string row;              // ROWS record 2's quantity
+    std::string article;          // ART record 1's quantity
+    std::vector<std::string> log; // LOG's codes in record order
+    std::vector<std::string> pending;
+    bool operator==(const State&) const = default;
+};
+
+void PrintTo(const State& s, std::ostream* os) {
+    *os << "row " << s.row << ", article " << s.article << ", log";
+    for (const auto& l : s.log) *os << " " << l;
+    *os << ", pending";
+    for (const auto& p : s.pending) *os << " " << p;
+}
+
+class IntentTest : public TableTest {
+protected:
+    void SetUp() override {
+        for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+        for (const char* t : {"ROWS.DBF", "ART.DBF", "LOG.DBF", "PEND.DBF"}) Table::create(dir.file(t), kFields, engine);
+        auto rows = reopen("ROWS.DBF");
+        add(*rows, {"R1", Decimal(1)});
+        add(*rows, {"R2", Decimal(5)});
+        auto art = reopen("ART.DBF");
+        add(*art, {"A1", Decimal(10)});
+        auto log = reopen("LOG.DBF");
+        add(*log, {"OLD", Decimal(1)});
+    }
+
+    // Row 2 fulfils 3 of article 1: both changed, a log line and two pending rows.
+    bool change(Engine& e) {
+        auto rows = Table::open(dir.file("ROWS.DBF"), {true, false}, e);
+        auto art = Table::open(dir.file("ART.DBF"), {true, false}, e);
+        auto log = Table::open(dir.file("LOG.DBF"), {true, false}, e);
+        auto pend = Table::open(dir.file("PEND.DBF"), {true, false}, e);
+        rows->goTo(2);
+        art->goTo(1);
+        if (!rows->lockRecord() || !art->lockRecord()) return false;
+        rows->put("QTY", rows->get("QTY").number() - Decimal(3));
+        art->put("QTY", art->get("QTY").number() - Decimal(3));
+        Intent in(e);
+        in.update(*rows);
+        in.update(*art);
+        Record l = log->blankRecord();
+        l.set("CODE", "LOG-A1");
+        l.set("QTY", Decimal(3));
+        in.append(*log, l);
+        for (const char* code : {"P1", "P2"}) {
+            Record p = pend->blankRecord();
+            p.set("CODE", code);
+            in.append(*pend, p);
+        }
+        return in.commit();
+    }
+
+    State state() {
+        State s;
+        auto rows = Table::open(dir.file("ROWS.DBF"), {true, true}, engine);
+        rows->goTo(2);
+        s.row = rows->get("QTY").number().toString();
+        auto art = Table::open(dir.file("ART.DBF"), {true, true}, engine);
+        art->goTo(1);
+        s.article = art->get("QTY").number().toString();
+        s.log = column(*Table::open(dir.file("LOG.DBF"), {true, true}, engine), "CODE");
+        s.pending = column(*Table::open(dir.file("PEND.DBF"), {true, true}, engine), "CODE");
+        return s;
+    }
+    std::vector<std::string> intents() {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().extension() == ".int") out.push_back(e.path().filename().string());
+        return out;
+    }
+    // Another workstation appends a line of its own to the log.
+    void otherAppends() {
+        auto log = Table::open(dir.file("LOG.DBF"), {true, false}, engine);
+        add(*log, {"OTHER", Decimal(1)});
+    }
+    // The change killed at write `step`; false when it ran to its end first.
+    bool killedAt(long step) {
+        FaultVfs vfs;
+        Engine dying;
+        dying.setClock(clock);
+        dying.setVfs(vfs);
+        vfs.faults.crashAtWrite = step;
+        EXPECT_TRUE(change(dying));
+        return vfs.faults.writes > step;
+    }
+
+    const State untouched{"5", "10", {"OLD"}, {}};
+    const State done{"2", "7", {"OLD", "LOG-A1"}, {"P1", "P2"}};
+};
+
+TEST_F(IntentTest, AKillAtAnyWriteThenTheStartOfTheProgramLeavesAllOrNothing) {
+    const State beforeOthers{"5", "10", {"OLD", "OTHER"}, {}};
+    const State after{"2", "7", {"OLD", "OTHER", "LOG-A1"}, {"P1", "P2"}};
+    const State afterInPlace{"2", "7", {"OLD", "LOG-A1", "OTHER"}, {"P1", "P2"}};
+    long step = 0;
+    for (;; ++step) {
+        SCOPED_TRACE("killed at write " + std::to_string(step));
+        SetUp();  // fresh tables each time
+        const bool killed = killedAt(step);
+        otherAppends();  // before anyone completes it
+        recoverIntents(dir.path(), engine);
+        const State s = state();
+        EXPECT_TRUE(s == beforeOthers || s == after || s == afterInPlace) << ::testing::PrintToString(s);
+        EXPECT_TRUE(intents().empty());
+        if (!killed) {
+            EXPECT_EQ(s, afterInPlace);
+            break;
+        }
+    }
+    EXPECT_GT(step, 6);  // the intent, both records, both appends and their counts
+}
+
+TEST_F(IntentTest, AKillWhileCompletingIsCompletedByTheNextOne) {
+    for (long first = 2;; ++first) {
+        SetUp();
+        if (!killedAt(first)) break;
+        for (long again = 0;; ++again) {
+            SCOPED_TRACE("killed at " + std::to_string(first) + ", completion killed at " + std::to_string(again));
+            const std::string saved = dir.path() + "_saved";
+            fs::remove_all(saved);
+            fs::copy(dir.path(), saved);
+            FaultVfs vfs;
+            Engine dying;
+            dying.setClock(clock);
+            dying.setVfs(vfs);
+            vfs.faults.crashAtWrite = again;
+            recoverIntents(dir.path(), dying);
+            const bool killed = vfs.faults.writes > again;
+            recoverIntents(dir.path(), engine);
+            const State s = state();
+            EXPECT_TRUE(s == untouched || s == done) << ::testing::PrintToString(s);
+            EXPECT_TRUE(intents().empty());
+            fs::remove_all(dir.path());
+            fs::copy(saved, dir.path());
+            fs::remove_all(saved);
+            if (!killed) break;
+        }
+    }
+}
+
+struct FinderCase {
+    const char* name;
+    std::function<bool(IntentTest&, Engine&, const std::string&)> find;
+};
+
+TEST_F(IntentTest, WhoeverNextTakesALockItNamesCompletesIt) {
+    const std::vector<FinderCase> cases = {
+        {"the updated row's record lock",
+         [](IntentTest&, Engine& e, const std::string& d) {
+             auto t = Table::open(d + "/ROWS.DBF", {true, false}, e);
+             t->goTo(2);
+             return t->lockRecord();
+         }},
+        {"the article's record lock",
+         [](IntentTest&, Engine& e, const std::string& d) {
+             auto t = Table::open(d + "/ART.DBF", {true, false}, e);
+             return t->lockRecord();
+         }},
+        {"a table lock", [](IntentTest&, Engine& e, const std::string& d) {
+             return Table::open(d + "/ART.DBF", {true, false}, e)->lockTable();
+         }},
+        {"an exclusive open", [](IntentTest&, Engine& e, const std::string& d) {
+             return Table::open(d + "/ROWS.DBF", {false, false}, e) != nullptr;
+         }},
+    };
+    for (const FinderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_TRUE(killedAt(3));  // the intent and the row written, the article not
+        ASSERT_EQ(intents().size(), 2u);
+        ASSERT_EQ(state().row, "2");
+        ASSERT_EQ(state().article, "10");
+        EXPECT_TRUE(c.find(*this, engine, dir.path()));
+        EXPECT_EQ(state(), done);
+        EXPECT_TRUE(intents().empty());
+    }
+}
+
+TEST_F(IntentTest, ALiveWritersIntentIsLeftToIt) {
+    support::Peer writer([this](support::Peer& self) {
+        FaultVfs vfs;
+        Engine e;
+        e.setVfs(vfs);
+        vfs.faults.pauseAtWrite = 3;  // caught between its two records
+        vfs.faults.onPause = [&] {
+            self.send('H');
+            self.receive();
+        };
+        return change(e) ? 0 : 1;
+    });
+    ASSERT_EQ(writer.receive(), 'H');
+    ASSERT_EQ(intents().size(), 2u);
+    engine.setLockPolicy({1, 0});
+    EXPECT_EQ(recoverIntents(dir.path(), engine), 0);
+    auto art = Table::open(dir.file("ART.DBF"), {true, false}, engine);
+    EXPECT_FALSE(art->lockRecord());  // held there
+    EXPECT_EQ(intents().size(), 2u);
+    writer.send('G');
+    EXPECT_EQ(writer.join(), 0);
+    EXPECT_EQ(state(), done);
+    EXPECT_TRUE(intents().empty());
+}
+
+TEST_F(IntentTest, AnAppendLockHeldElsewhereWritesNothing) {
+    const std::string before = readAll(dir.file("ROWS.DBF")) + readAll(dir.file("ART.DBF"));
+    support::Peer other([this](support::Peer& self) {
+        auto pend = Table::open(dir.file("PEND.DBF"), {true, false});
+        // The append lock's byte, as another workstation in mid-append holds it.
+        std::unique_ptr<File> f = Vfs::posix().open(dir.file("PEND.DBF"), true);
+        if (!f->lock(LockKind::Write, 1000000000ull, 1)) return 1;
+        self.send('H');
+        self.receive();
+        return 0;
+    });
+    ASSERT_EQ(other.receive(), 'H');
+    engine.setLockPolicy({2, 0});
+    EXPECT_FALSE(change(engine));
+    other.send('Q');
+    EXPECT_EQ(other.join(), 0);
+    EXPECT_EQ(readAll(dir.file("ROWS.DBF")) + readAll(dir.file("ART.DBF")), before);
+    EXPECT_EQ(state(), untouched);
+    EXPECT_TRUE(intents().empty());
+}
+
+}  // namespace
+}  // namespace xbase::test
