@@ -41,6 +41,7 @@
 #include "shell/icons.h"
 #include "shell/login.h"
 #include "xbase/engine.h"
+#include "xbase/intent.h"
 
 namespace shell {
 
@@ -291,6 +292,8 @@ void TForm1::keyPressEvent(QKeyEvent* e) {
 // --- events ------------------------------------------------------------------------
 
 bool TForm1::FormInitialize(QObject*) {
+    // Changes of several records left half-done by a killed run are completed before anyone works.
+    xbase::recoverIntents(QFile::encodeName(kit::ResolvePath(QStringLiteral("Dati"))).toStdString());
     SETFORMSHAPE(this, kit::ResolvePath(QStringLiteral("Resource\\Sagoma1.bmp")), qRgb(0, 0, 0));
     const bool logged = g_login ? g_login(*this) : RunLogin(*this);
     if (!logged) {

@@ -36,7 +36,9 @@
 #include "shell/help.h"
 #include "shell/main_window.h"
 #include "xbase/engine.h"
+#include "xbase/intent.h"
 #include "xbase/table.h"
+#include "support/faults.h"
 #include "support/engine.h"
 #include "support/forms.h"
 #include "support/installation.h"
@@ -343,6 +345,43 @@ TEST_F(MainWindowTest, ClosingDeletesThisRunsIndexFilesWithTheirNamesInTheCaptio
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(MainWindowTest, TheStartCompletesAChangeAKilledRunLeftBeforeTheLogin) {
+    const std::string table = QFile::encodeName(path(QStringLiteral("Dati/Magazzi.dbf"))).toStdString();
+    const std::string log = QFile::encodeName(path(QStringLiteral("Dati/MOVIME.DBF"))).toStdString();
+    xbase::Table::create(table, {{"QTA_DISP", 'N', 10, 1}});
+    xbase::Table::create(log, {{"QTA_SC", 'N', 10, 1}});
+    {
+        auto t = xbase::Table::open(table, {false, false});
+        ASSERT_NE(t->append(t->blankRecord()), 0u);
+    }
+    {
+        // The run dies once its intent is written: neither record is.
+        support::FaultVfs vfs;
+        xbase::Engine dying;
+        dying.setVfs(vfs);
+        auto t = xbase::Table::open(table, {true, false}, dying);
+        auto l = xbase::Table::open(log, {true, false}, dying);
+        ASSERT_TRUE(t->lockRecord());
+        t->put("QTA_DISP", xbase::Decimal(7));
+        xbase::Intent change(dying);
+        change.update(*t);
+        xbase::Record m = l->blankRecord();
+        m.set("QTA_SC", xbase::Decimal(7));
+        change.append(*l, m);
+        vfs.faults.crashAtWrite = 1;
+        ASSERT_TRUE(change.commit());
+    }
+    ASSERT_EQ(QDir(path(QStringLiteral("Dati"))).entryList({QStringLiteral("*.int")}).size(), 1);
+    onLogin = [&](shell::MenuHost&) {
+        EXPECT_EQ(xbase::Table::open(table)->get("QTA_DISP").number(), xbase::Decimal(7));
+        EXPECT_EQ(xbase::Table::open(log)->recordCount(), 1u);
+        EXPECT_TRUE(QDir(path(QStringLiteral("Dati"))).entryList({QStringLiteral("*.int")}).isEmpty());
+    };
+    TForm1 w;
+    ASSERT_TRUE(start(w));
+    EXPECT_EQ(logins_, 1);
 }
 
 TEST_F(MainWindowTest, ALoginClosedWithoutSuccessClosesTheWindowAndEndsTheProgram) {
