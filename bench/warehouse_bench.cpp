@@ -5,6 +5,14 @@
 // run: staging rows for the load and the picking, article rows (with their
 // extended-description memos) for the exports.
 //
+// Stock changes: 1000 loads and unloads of 1000 articles of that master
+// (copied into a program folder of their own, so that the figure is the
+// change's and not the refresh of a large master) through ChangeStock, as a
+// ratio to the bare engine writes of as many changes (the
+// article sought, locked, read, written, its movement appended), and the
+// same bare writes made as one change each (xbase::Intent), which is what
+// keeps a killed change whole.
+//
 //   warehouse_bench [--records=N] [benchmark flags]
 //   WAREHOUSE_BENCH_RECORDS=N, WAREHOUSE_BENCH_QUICK=1 (20000 products)
 
@@ -28,9 +36,15 @@
 #include "kit/messages.h"
 #include "kit/paths.h"
 #include "warehouse/metel.h"
+#include "warehouse/stock.h"
 #include "xbase/engine.h"
 #include "xbase/table.h"
+#include "xbase/text.h"
 #include "support.h"
+#if __has_include("xbase/intent.h")
+#include "xbase/intent.h"
+#define WAREHOUSE_BENCH_INTENT 1
+#endif
 
 namespace {
 
@@ -47,7 +61,7 @@ std::string dati(const std::string& file) { return g.dir + "/Dati/" + file; }
 
 // The tables the import uses, as the installation's catalogue lays them out.
 void createTables() {
-    const QStringList wanted{"Dati/Import.dbf", "Dati/Magazzi.dbf", "Dati/ANAGRA.DBF", "Dati/Iva.Dbf"};
+    const QStringList wanted{"Dati/Import.dbf", "Dati/Magazzi.dbf", "Dati/ANAGRA.DBF", "Dati/Iva.Dbf", "Dati/MOVIME.DBF"};
     for (const char* file : {"metel.json", "warehouse.json", "partners.json", "masterdata.json"}) {
         QFile f(QStringLiteral(VELMARIS_SOURCE_DIR "/installation/tables/") + QString::fromLatin1(file));
         if (!f.open(QIODevice::ReadOnly)) {
@@ -230,12 +244,127 @@ void BM_ExportUpdate(benchmark::State& st) {
     }
 }
 
+// ---------------------------------------------------------------- stock changes
+
+constexpr int kChanges = 1000;
+std::vector<std::string> g_codes;  // the articles changed, in the order of the changes
+std::string g_stockDir;            // the program folder of the stock changes
+
+std::string stockDati(const char* file) { return g_stockDir + "/Dati/" + file; }
+
+// The first kChanges articles into a program folder of their own, with an empty journal.
+void makeStockFolder() {
+    g_stockDir = g.dir + "/magazzino";
+    std::filesystem::create_directories(g_stockDir + "/Dati");
+    auto src = xbase::Table::open(dati("Magazzi.dbf"), {true, true});
+    std::vector<xbase::FieldDef> fields;
+    for (int i = 0; i < src->structure().count(); ++i) {
+        const xbase::Field& f = src->structure()[i];
+        fields.push_back({f.name, f.type, f.width, f.decimals});
+    }
+    xbase::Table::create(stockDati("Magazzi.dbf"), fields);
+    auto dst = xbase::Table::open(stockDati("Magazzi.dbf"), {false, false});
+    const int code = src->structure().require("CODICE");
+    for (src->goTop(); !src->eof() && g_codes.size() < kChanges; src->skip()) {
+        xbase::Record r = dst->blankRecord();
+        for (int i = 0; i < src->structure().count(); ++i) r.set(i, src->get(i));
+        dst->append(r);
+        g_codes.emplace_back(src->text(code));
+    }
+    std::mt19937 rng(7);
+    std::shuffle(g_codes.begin(), g_codes.end(), rng);
+    xbase::Table::copyFile(dati("MOVIME.DBF"), stockDati("MOVIME.DBF"));
+}
+
+// The writes of a change as the engine makes them, with nothing around them.
+template <bool asOneChange>
+void BM_BareStockWrites(benchmark::State& st) {
+    auto art = xbase::Table::open(stockDati("Magazzi.dbf"), {true, false});
+    art->createOrder("CODICE");
+    auto mov = xbase::Table::open(stockDati("MOVIME.DBF"), {true, false});
+    const xbase::Structure& s = art->structure();
+    const int disp = s.require("QTA_DISP"), valore = s.require("VALORE"), prezzo = s.require("PREZZO_A"),
+              descri = s.require("DESCRI");
+    const xbase::Date today = xbase::Date::fromYmd(2024, 1, 15);
+    for (auto _ : st) {
+        for (size_t i = 0; i < g_codes.size(); ++i) {
+            const bool load = i % 2 == 0;
+            if (!art->seek(xbase::Value(g_codes[i])) || !art->lockRecord()) {
+                st.SkipWithError("article not found or locked");
+                return;
+            }
+            const xbase::Decimal q(1);
+            const xbase::Decimal d = load ? art->number(disp) + q : art->number(disp) - q;
+            art->put(disp, d);
+            art->put(valore, d * art->number(prezzo));
+            xbase::Record m = mov->blankRecord();
+            m.set("TIPO_MOV", load ? "A" : "V");
+            m.set("CODICE_SC", g_codes[i]);
+            m.set("DESCRI_SC", std::string(art->text(descri)));
+            m.set("QTA_SC", q);
+            m.set("PREZZO", art->number(prezzo));
+            m.set("IMPORTO", art->number(prezzo));
+            m.set("CLIENTE_SC", "ROSSI SPA");
+            m.set("DATA_SC", today);
+            m.set("STATO", "SF");
+            bool ok;
+            if constexpr (asOneChange) {
+#ifdef WAREHOUSE_BENCH_INTENT
+                xbase::Intent change;
+                change.update(*art);
+                change.append(*mov, m);
+                ok = change.commit();
+#else
+                ok = false;
+#endif
+            } else {
+                ok = mov->append(m) != 0;
+            }
+            art->unlockRecord();
+            if (!ok) {
+                st.SkipWithError("movement not appended");
+                return;
+            }
+        }
+    }
+}
+
+void BM_ChangeStock(benchmark::State& st) {
+    kit::setCPATH(QString::fromStdString(g_stockDir));
+    struct Back {
+        ~Back() { kit::setCPATH(QString::fromStdString(g.dir)); }
+    } back;
+    warehouse::StockArchives tables;
+    if (!tables.ok()) {
+        st.SkipWithError("tables not open");
+        return;
+    }
+    std::vector<QString> codes;
+    for (const std::string& c : g_codes) codes.push_back(kit::fromTable(xbase::trimRight(c)));
+    const QDate today(2024, 1, 15);
+    for (auto _ : st) {
+        for (size_t i = 0; i < codes.size(); ++i) {
+            const xbase::Decimal q(1);
+            const warehouse::StockMove m =
+                i % 2 == 0 ? warehouse::StockMove::PurchaseWithoutOrder(codes[i], q, today)
+                           : warehouse::StockMove::UnloadToRecipient(codes[i], q, QStringLiteral("ROSSI SPA"), today);
+            if (!tables.change(m)) {
+                st.SkipWithError("stock change refused");
+                return;
+            }
+        }
+    }
+    quiet(st);
+}
+
 bool printRatios(const bench::Collector& c) {
     std::printf("\nRatios (%u products):\n", g.records);
     std::printf(" to appending as many staging rows from a table:\n");
     bench::printRatiosTo(c, "append_staging_rows", {"import", "select_all"}, 30);
     std::printf(" to appending as many articles (with their memos) from a table:\n");
     bench::printRatiosTo(c, "append_article_rows", {"export_new", "export_update"}, 30);
+    std::printf(" to the bare engine writes of %d stock changes (article and movement):\n", kChanges);
+    bench::printRatiosTo(c, "bare_stock_writes", {"bare_stock_writes_as_one_change", "change_stock"}, 30);
     return true;
 }
 
@@ -290,6 +419,12 @@ int main(int argc, char** argv) {
     add("append_article_rows", BM_AppendArticleRows);
     add("export_new", BM_ExportNew);
     add("export_update", BM_ExportUpdate);
+    makeStockFolder();
+    add("bare_stock_writes", BM_BareStockWrites<false>);
+#ifdef WAREHOUSE_BENCH_INTENT
+    add("bare_stock_writes_as_one_change", BM_BareStockWrites<true>);
+#endif
+    add("change_stock", BM_ChangeStock);
 
     bench::run(printRatios);
     benchmark::Shutdown();

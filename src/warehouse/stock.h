@@ -201,7 +201,8 @@ StockResult ChangeStock(kit::TDbfDataSet& articles, kit::TDbfDataSet* movements,
 // the caller tells the user).
 struct HeldRow {
     // The caller's data set, browsing, its current record locked by the
-    // caller (Lock()) and unlocked by it after ChangeStock returns.
+    // caller (Lock()) and unlocked by it after ChangeStock returns. None for
+    // an operation that only appends with the change (a document row added).
     kit::TDbfDataSet* rows = nullptr;
     // Checks what was read: the row's open quantity, the article's allocation.
     std::function<bool(const Quantities& stored)> check;
