@@ -1,6 +1,7 @@
 #include "intent.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -58,6 +59,7 @@ constexpr char kMagic[8] = {'V', 'L', 'I', 'N', 'T', 'E', 'N', 'T'};
 constexpr uint64_t kStateOffset = 8;
 constexpr size_t kHeader = 16;
 constexpr uint64_t kLockBase = 1000000000ull;  // as the table's lock layout
+constexpr std::string_view kSpareSuffix = ".spare";
 
 void put32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
@@ -135,7 +137,8 @@ bool readIntent(Engine& engine, const std::string& path, Parsed& p, bool& missin
     if (std::memcmp(r.data(), kMagic, sizeof kMagic) != 0) return false;
     p.state = r[kStateOffset];
     const uint32_t len = get32(r.data() + 12);
-    if (static_cast<uint64_t>(len) + kHeader + 4 != r.size()) return false;
+    // A spare written again with a shorter intent keeps older bytes after it.
+    if (static_cast<uint64_t>(len) + kHeader + 4 > r.size()) return false;
     const char* body = r.data() + kHeader;
     if (fnv1a(body, len) != get32(body + len)) return false;
     size_t at = 0;
@@ -257,7 +260,7 @@ bool Intent::write() {
             }
             held.push_back(t);
         }
-        t->readHeader(false);
+        t->readCountForAppend();
         if (t->count_ + 1 >= kLockBase - 1) throw Error(ErrorCode::Invalid, t->path_ + ": troppi record");
         next[t] = t->count_ + 1;
     }
@@ -270,55 +273,78 @@ bool Intent::write() {
         appended_.push_back(e.recno);
     }
 
-    // The intent, under every name it goes by.
+    // The intent: written whole into the first table's spare file, which
+    // then gets every name it goes by (a new name costs less than a new file).
     std::vector<Parsed::E> list;
     for (const Entry& e : entries_) list.push_back({e.append, fileName(e.table->path()), e.recno, e.bytes});
     const std::vector<std::string> names = namesOf(list);
     const bool several = names.size() > 1;
-    const std::string primary = folder + "/" + names[0];
     Vfs& vfs = engine_.vfs();
-    auto f = vfs.create(primary);
-    if (!f) throw Error(ErrorCode::Io, primary + ": impossibile scrivere la modifica (" + std::strerror(errno) + ")");
+    Table& owner = *first->table;
+    if (!owner.intentSpare_) {
+        static std::atomic<unsigned> made{0};
+        const std::string path =
+            folder + "/~" + engine_.runId() + "." + std::to_string(made.fetch_add(1)) + std::string(kSpareSuffix);
+        auto f = vfs.create(path);
+        if (!f) throw Error(ErrorCode::Io, path + ": impossibile scrivere la modifica (" + std::strerror(errno) + ")");
+        f->lock(LockKind::Write, 0, 1);  // held while this run lives
+        owner.intentSpare_ = std::move(f);
+        owner.intentSparePath_ = path;
+    }
+    File& f = *owner.intentSpare_;
+    const std::string& spare = owner.intentSparePath_;
     const std::string content = encode(several ? 'P' : 'R', list);
-    writeExact(*f, 0, content.data(), content.size(), primary);
-    if (several) {
-        for (size_t i = 1; i < names.size(); ++i)
-            if (!vfs.link(primary, folder + "/" + names[i]))
-                throw Error(ErrorCode::Io, folder + "/" + names[i] + ": impossibile scrivere la modifica (" +
-                                               std::strerror(errno) + ")");
-        writeExact(*f, kStateOffset, "R", 1, primary);
-    }
-
-    // The records.
-    for (const Entry& e : entries_) {
-        if (e.append) continue;
-        Table& t = *e.table;
-        if (!t.eof_ && t.recno_ == e.recno) {
-            t.rec_ = e.bytes;
-            t.writeCurrent();
-        } else {
-            writeExact(*t.file_, t.recordOffset(e.recno), e.bytes.data(), e.bytes.size(), t.path_);
-            t.keepOrdersCurrent(e.recno, e.bytes.data(), false);
-            IntentAccess::written(t, e.recno, e.bytes.data());
+    writeExact(f, 0, content.data(), content.size(), spare);
+    size_t linked = 0;
+    try {
+        for (const std::string& n : names) {
+            if (!vfs.link(spare, folder + "/" + n))
+                throw Error(ErrorCode::Io,
+                            folder + "/" + n + ": impossibile scrivere la modifica (" + std::strerror(errno) + ")");
+            ++linked;
         }
-    }
-    for (Table* t : appendTables) {
-        std::string run;
-        const uint32_t from = t->count_ + 1;
-        for (const Entry& e : entries_)
-            if (e.append && e.table == t) run += e.bytes;
-        run += '\x1A';
-        writeExact(*t->file_, t->recordOffset(from), run.data(), run.size(), t->path_);
-        t->count_ = next[t] - 1;
-        t->writeHeaderCount();
-        const auto len = static_cast<size_t>(t->structure_.recordLength());
-        for (uint32_t r = from; r <= t->count_; ++r)
-            t->keepOrdersCurrent(r, run.data() + static_cast<size_t>(r - from) * len, true);
-    }
+        if (several) writeExact(f, kStateOffset, "R", 1, spare);
 
-    // Done: the intent goes, every name of it.
-    if (several) writeExact(*f, kStateOffset, "D", 1, primary);
-    for (size_t i = names.size(); i-- > 0;) vfs.remove(folder + "/" + names[i]);
+        // The records.
+        for (const Entry& e : entries_) {
+            if (e.append) continue;
+            Table& t = *e.table;
+            if (!t.eof_ && t.recno_ == e.recno) {
+                t.rec_ = e.bytes;
+                t.writeCurrent();
+            } else {
+                writeExact(*t.file_, t.recordOffset(e.recno), e.bytes.data(), e.bytes.size(), t.path_);
+                t.keepOrdersCurrent(e.recno, e.bytes.data(), false);
+                IntentAccess::written(t, e.recno, e.bytes.data());
+            }
+        }
+        for (Table* t : appendTables) {
+            std::string run;
+            const uint32_t from = t->count_ + 1;
+            for (const Entry& e : entries_)
+                if (e.append && e.table == t) run += e.bytes;
+            run += '\x1A';
+            writeExact(*t->file_, t->recordOffset(from), run.data(), run.size(), t->path_);
+            t->count_ = next[t] - 1;
+            t->writeHeaderCount();
+            const auto len = static_cast<size_t>(t->structure_.recordLength());
+            for (uint32_t r = from; r <= t->count_; ++r) {
+                t->noteRecord(r, run.data() + static_cast<size_t>(r - from) * len);
+                t->keepOrdersCurrent(r, run.data() + static_cast<size_t>(r - from) * len, true);
+            }
+        }
+
+        // Done: the intent goes, every name of it.
+        if (several) writeExact(f, kStateOffset, "D", 1, spare);
+        for (size_t i = names.size(); i-- > 0;) vfs.remove(folder + "/" + names[i]);
+    } catch (...) {
+        // Names left for whoever completes it keep this content: the spare is not written again.
+        if (linked) {
+            vfs.remove(spare);
+            owner.intentSpare_.reset();
+        }
+        throw;
+    }
     return true;
 }
 
@@ -489,7 +515,14 @@ std::vector<std::string> namesForTable(const std::string& tablePath, Engine& eng
 
 int recoverIntents(const std::string& folder, Engine& engine) {
     int done = 0;
-    for (const std::string& n : engine.vfs().list(folder)) {
+    Vfs& vfs = engine.vfs();
+    for (const std::string& n : vfs.list(folder)) {
+        // A spare nobody holds belongs to a run that is gone.
+        if (n.size() > kSpareSuffix.size() && n.compare(n.size() - kSpareSuffix.size(), kSpareSuffix.size(), kSpareSuffix) == 0) {
+            auto f = vfs.open(folder + "/" + n, true);
+            if (f && f->lock(LockKind::Write, 0, 1)) vfs.remove(folder + "/" + n);
+            continue;
+        }
         std::string table;
         uint32_t recno = 0;
         if (!intent_detail::splitName(n, table, recno) || !engine.vfs().exists(folder + "/" + n)) continue;

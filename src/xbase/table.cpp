@@ -188,6 +188,7 @@ std::unique_ptr<Table> Table::open(const std::string& path, OpenOptions options,
 }
 
 Table::~Table() {
+    if (intentSpare_) engine_.vfs().remove(intentSparePath_);
     try {
         flush();
     } catch (...) {

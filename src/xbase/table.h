@@ -208,6 +208,9 @@ public:
 private:
     friend class Intent;
     friend struct IntentAccess;
+    // The file a change of several records writes its intent into (xbase::Intent).
+    std::unique_ptr<File> intentSpare_;
+    std::string intentSparePath_;
     // Completes a change left by a gone run that named record `recno` (0:
     // any record of this table); false when it could not be completed now.
     bool finishLeftChanges(uint32_t recno);

@@ -25,7 +25,8 @@ struct Faults {
     long pauseAtWrite = -1;  // onPause runs just before this write call (a writer caught half-way)
     std::function<void()> onPause;
     long writes = 0;
-    bool crashed() const { return crashAtWrite >= 0 && writes >= crashAtWrite; }
+    bool dead = false;  // the write call crashAtWrite has come
+    bool crashed() const { return dead; }
 };
 
 class FaultFile final : public xbase::File {
@@ -36,7 +37,10 @@ public:
         long call = faults_.writes++;
         if (faults_.killAtWrite >= 0 && call >= faults_.killAtWrite) ::kill(::getpid(), SIGKILL);
         if (call == faults_.pauseAtWrite && faults_.onPause) faults_.onPause();
-        if (faults_.crashAtWrite >= 0 && call >= faults_.crashAtWrite) return static_cast<long>(n);
+        if (faults_.crashAtWrite >= 0 && call >= faults_.crashAtWrite) {
+            faults_.dead = true;
+            return static_cast<long>(n);
+        }
         if (faults_.failAtWrite >= 0 && call >= faults_.failAtWrite) {
             errno = ENOSPC;
             return -1;

@@ -88,10 +88,11 @@ protected:
         s.pending = column(*Table::open(dir.file("PEND.DBF"), {true, true}, engine), "CODE");
         return s;
     }
-    std::vector<std::string> intents() {
+    // The intents left, or with ".spare" the files dead runs wrote them into.
+    std::vector<std::string> intents(const char* kind = ".int") {
         std::vector<std::string> out;
         for (const auto& e : fs::directory_iterator(dir.path()))
-            if (e.path().extension() == ".int") out.push_back(e.path().filename().string());
+            if (e.path().extension() == kind) out.push_back(e.path().filename().string());
         return out;
     }
     // Another workstation appends a line of its own to the log.
@@ -128,6 +129,7 @@ TEST_F(IntentTest, AKillAtAnyWriteThenTheStartOfTheProgramLeavesAllOrNothing) {
         const State s = state();
         EXPECT_TRUE(s == beforeOthers || s == after || s == afterInPlace) << ::testing::PrintToString(s);
         EXPECT_TRUE(intents().empty());
+        EXPECT_TRUE(intents(".spare").empty());
         if (!killed) {
             EXPECT_EQ(s, afterInPlace);
             break;
