@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -129,7 +130,12 @@ protected:
 
 // ------------------------------------------------------------------ window
 
-TZazoVez::TZazoVez(QWidget* parent) : QMainWindow(parent) {
+TZazoVez::~TZazoVez() = default;
+
+TZazoVez::TZazoVez(QWidget* parent) : QMainWindow(parent), printer_(std::make_unique<QPrinter>()) {
+    // The page of a new document: A4, margins 2.5 and 1.5 cm.
+    printer_->setPageSize(QPageSize(QPageSize::A4));
+    printer_->setPageMargins(QMarginsF(25, 15, 25, 15), QPageLayout::Millimeter);
     setAttribute(Qt::WA_DeleteOnClose, false);
     // Title and icon belong to this window only: the program keeps its own.
     setWindowTitle(kCaptionText);
@@ -188,20 +194,33 @@ void TZazoVez::BuildMenu() {
     aSaveAs_ = add(file, QStringLiteral("Salva &con nome..."), {}, [this] { RTFSaveAs(); });
     file->addSeparator();
     aPrint_ = add(file, QStringLiteral("&Stampa..."), QKeySequence(QStringLiteral("Ctrl+P")), [this] {
-        QPrinter printer;
-        QPrintDialog d(&printer, this);
-        if (d.exec() == QDialog::Accepted) oRTF->document()->print(&printer);
+        QPrintDialog d(printer_.get(), this);
+        if (d.exec() == QDialog::Accepted) oRTF->document()->print(printer_.get());
     });
     aPreview_ = add(file, QStringLiteral("&Anteprima di stampa..."), {}, [this] {
-        QPrintPreviewDialog d(this);
+        QPrintPreviewDialog d(printer_.get(), this);
         connect(&d, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { oRTF->document()->print(p); });
         d.exec();
     });
     add(file, QStringLiteral("Scegli stam&pante..."), {}, [this] {
-        QPrinter printer;
-        QPrintDialog d(&printer, this);
+        QPrintDialog d(printer_.get(), this);
         d.exec();
     });
+    add(file, QStringLiteral("Pagina Set&up..."), {}, [this] {
+        QPageSetupDialog d(printer_.get(), this);
+        d.exec();
+    });
+    QAction* props = add(file, QStringLiteral("Proprietà..."), {}, [this] {
+        const QFileInfo fi(file_);
+        if (file_.isEmpty() || !fi.exists()) return;
+        kit::MSGINFO(QStringLiteral("%1\n%2 byte\nModificato il %3")
+                         .arg(fi.absoluteFilePath())
+                         .arg(fi.size())
+                         .arg(fi.lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm"))),
+                     QStringLiteral("Proprietà"), this);
+    });
+    Q_UNUSED(props);
+    recentMenu_ = file->addMenu(QStringLiteral("File recenti"));
     file->addSeparator();
     add(file, QStringLiteral("E&sci"), {}, [this] { close(); });
 
@@ -436,6 +455,12 @@ void TZazoVez::LoadIni() {
     lWordSel_ = ini.ReadBool(s, QStringLiteral("WordSel"), true);
     nWrap_ = iniInt(ini, "Wrap", 2) + 1;
     nMenuStyle_ = iniInt(ini, "MenuStyle", 1);
+    recentFiles.clear();
+    for (int i = 1; i <= 8; ++i) {
+        const QString f = ini.ReadString(QStringLiteral("MRU"), QStringLiteral("File%1").arg(i));
+        if (!f.isEmpty()) recentFiles << f;
+    }
+    fillRecentMenu();
     aToolbar_->setChecked(ini.ReadBool(s, QStringLiteral("Toolbar"), true));
     aFormatbar_->setChecked(ini.ReadBool(s, QStringLiteral("Formatbar"), true));
     aRuler_->setChecked(ini.ReadBool(s, QStringLiteral("Ruler"), true));
@@ -469,6 +494,29 @@ void TZazoVez::SaveIni() {
     ini.WriteBool(s, QStringLiteral("Formatbar"), aFormatbar_->isChecked());
     ini.WriteBool(s, QStringLiteral("Ruler"), aRuler_->isChecked());
     ini.WriteBool(s, QStringLiteral("Statusbar"), aStatusbar_->isChecked());
+    for (int i = 1; i <= 8; ++i)
+        ini.WriteString(QStringLiteral("MRU"), QStringLiteral("File%1").arg(i), recentFiles.value(i - 1));
+}
+
+void TZazoVez::AddRecent(const QString& file) {
+    if (file.isEmpty()) return;
+    recentFiles.removeAll(file);
+    recentFiles.prepend(file);
+    while (recentFiles.size() > 8) recentFiles.removeLast();
+    fillRecentMenu();
+}
+
+void TZazoVez::fillRecentMenu() {
+    if (!recentMenu_) return;
+    recentMenu_->clear();
+    for (qsizetype i = 0; i < recentFiles.size(); ++i) {
+        const QString f = recentFiles[i];
+        QAction* a = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(f));
+        connect(a, &QAction::triggered, this, [this, f] {
+            if (RTFModify()) LoadFile(f);
+        });
+    }
+    recentMenu_->setEnabled(!recentFiles.isEmpty());
 }
 
 // ------------------------------------------------------------------ state
@@ -623,11 +671,10 @@ bool TZazoVez::RTFModify() {
     const int answer = kit::TMessageBox(QStringLiteral("Il file è stato modificato. Vuoi salvare le modifiche?"),
                                         kCaptionText, {QStringLiteral("Sì"), QStringLiteral("No"), QStringLiteral("Annulla")},
                                         this);
-    if (answer == 0) {
-        if (!file_.isEmpty()) return RTFConverter() && saveTo(file_, rtfFormat_);
-        return RTFSaveAs();
-    }
-    return answer == 1;
+    bool agreed = answer == 1;
+    if (answer == 0) agreed = !file_.isEmpty() ? RTFConverter() && saveTo(file_, rtfFormat_) : RTFSaveAs();
+    if (agreed) AddRecent(file_);
+    return agreed;
 }
 
 void TZazoVez::RTFNew() {
@@ -660,10 +707,16 @@ bool TZazoVez::LoadFile(const QString& path) {
         oRTF->setHtml(QString::fromUtf8(bytes));
         converted_ = true;
     } else {
-        kit::readRtf(bytes, *oRTF->document());
+        kit::RtfPage page;
+        page.size = printer_->pageLayout().pageSize().size(QPageSize::Millimeter);
+        page.margins = printer_->pageLayout().margins(QPageLayout::Millimeter);
+        kit::readRtf(bytes, *oRTF->document(), &page);
+        printer_->setPageSize(QPageSize(page.size, QPageSize::Millimeter));
+        printer_->setPageMargins(page.margins, QPageLayout::Millimeter);
         rtfFormat_ = kit::isRtf(bytes) || ext == QLatin1String("rtf");
     }
     file_ = path;
+    AddRecent(path);
     oRTF->document()->setModified(false);
     statusBar()->clearMessage();
     RTFChange();
@@ -721,6 +774,7 @@ bool TZazoVez::RTFSaveAs() {
     file_ = name;
     rtfFormat_ = rtf;
     converted_ = false;
+    AddRecent(name);
     kit::ProcessValues::set(QStringLiteral("CTESTO"), name);
     ShowStatus();
     return true;
@@ -732,7 +786,10 @@ bool TZazoVez::saveTo(const QString& path, bool rtf) {
         kit::MSGALERT(QStringLiteral("Impossibile salvare il file %1").arg(path), kCaptionText, this);
         return false;
     }
-    const QByteArray bytes = rtf ? kit::writeRtf(*oRTF->document()) : kit::writePlainText(*oRTF->document());
+    kit::RtfPage page;
+    page.size = printer_->pageLayout().pageSize().size(QPageSize::Millimeter);
+    page.margins = printer_->pageLayout().margins(QPageLayout::Millimeter);
+    const QByteArray bytes = rtf ? kit::writeRtf(*oRTF->document(), &page) : kit::writePlainText(*oRTF->document());
     if (f.write(bytes) != bytes.size() || !f.flush()) {
         kit::MSGALERT(QStringLiteral("Impossibile salvare il file %1").arg(path), kCaptionText, this);
         return false;

@@ -7,8 +7,11 @@
 #include <QString>
 #include <QTextCharFormat>
 #include <functional>
+#include <memory>
 
 class QAction;
+class QMenu;
+class QPrinter;
 class QComboBox;
 class QLabel;
 class QTextEdit;
@@ -30,6 +33,7 @@ public:
     static constexpr const char* kCaption = "ZazoVez 1.0 It";
 
     explicit TZazoVez(QWidget* parent = nullptr);
+    ~TZazoVez() override;
 
     QTextEdit* oRTF = nullptr;
     QString fileName() const { return file_; }
@@ -57,6 +61,10 @@ public:
     // folders) in capitals, with ".rtf" or ".txt" when it has no dot.
     static QString SaveName(const QString& chosen, bool rtfType);
 
+    // The recent files, newest first.
+    QStringList recentFiles;
+    void AddRecent(const QString& file);
+
     // The last search.
     QString findText;
     bool findBackward = false, findWholeWord = false, findCase = false;
@@ -79,6 +87,10 @@ private:
     void insertDateTime();
     bool saveTo(const QString& path, bool rtf);
 
+    void fillRecentMenu();
+
+    std::unique_ptr<QPrinter> printer_;
+    QMenu* recentMenu_ = nullptr;
     QString file_;
     bool rtfFormat_ = true;
     bool converted_ = false;  // loaded through a converter (HTML)

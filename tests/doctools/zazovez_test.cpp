@@ -229,3 +229,37 @@ TEST_F(EditorTest, TheEditorChangesNeitherTheProgramsTitleNorItsIcon) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorTest, ASavedDocumentKeepsItsPageAndJoinsTheRecentFilesKeptAtExit) {
+    const QString file = tmp.filePath(QStringLiteral("lettera.rtf"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi\\paperw8391\\paperh11906\\margl1134\\margr567\\margt850\\margb850 Lettera\\par}");
+    f.close();
+    {
+        doctools::TZazoVez editor;
+        ASSERT_TRUE(editor.LoadFile(file));
+        editor.oRTF->moveCursor(QTextCursor::End);
+        editor.oRTF->insertPlainText(QStringLiteral(" firmata"));
+        ASSERT_TRUE(editor.RTFSave());
+        EXPECT_EQ(editor.recentFiles.value(0), file);
+        boxes.answer(1);
+        ASSERT_TRUE(editor.RTFExit());
+    }
+    kit::RtfPage page;
+    QTextDocument back;
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    kit::readRtf(in.readAll(), back, &page);
+    EXPECT_EQ(back.toPlainText(), QStringLiteral("Lettera firmata"));
+    EXPECT_NEAR(page.size.width(), 148, 0.1);  // A5, as the file had it
+    EXPECT_NEAR(page.margins.left(), 20, 0.1);
+    EXPECT_NEAR(page.margins.right(), 10, 0.1);
+
+    doctools::TZazoVez again;
+    EXPECT_EQ(again.recentFiles.value(0), file);
+}
+
+}  // namespace
