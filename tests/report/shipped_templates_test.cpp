@@ -22,7 +22,8 @@
 namespace {
 
 const QStringList kTableFiles = {QStringLiteral("installation/tables/warehouse.json"),
-                                 QStringLiteral("installation/tables/partners.json")};
+                                 QStringLiteral("installation/tables/partners.json"),
+                                 QStringLiteral("installation/tables/joborders.json")};
 
 // Every field of the catalogues above by data set name (the table's file name
 // without extension) and field name.
@@ -207,13 +208,22 @@ TEST(ShippedTemplates, PrintedOverFullRowsForALook) {
     for (const QString& file : kTableFiles) support::layOutTables(tmp.path(), support::sourceFile(file));
     for (const QString& table : {QStringLiteral("Dati/Magazzi.dbf"), QStringLiteral("Dati/MOVIME.DBF"),
                                  QStringLiteral("Dati/ANAGRA.DBF"), QStringLiteral("Dati/DeNe.dbf"),
-                                 QStringLiteral("Dati/CONSUMO.DBF")})
+                                 QStringLiteral("Dati/CONSUMO.DBF"), QStringLiteral("Commesse/ElenComm.Dbf"),
+                                 QStringLiteral("Commesse/Noleggi.Dbf"), QStringLiteral("Commesse/Chilom.Dbf"),
+                                 QStringLiteral("Commesse/Autost.Dbf")})
         fill(tmp.path(), table, 40);
     kit::TNtxDataSource dati(nullptr, QStringLiteral("Dati"));
     std::vector<std::unique_ptr<kit::TDbfDataSet>> sets;
     for (const QString& table : {QStringLiteral("Magazzi.dbf"), QStringLiteral("MOVIME.DBF"), QStringLiteral("ANAGRA.DBF"),
                                  QStringLiteral("DeNe.dbf"), QStringLiteral("CONSUMO.DBF")}) {
         sets.push_back(std::make_unique<kit::TDbfDataSet>(nullptr, &dati, table));
+        ASSERT_TRUE(sets.back()->setOpen(true)) << table.toStdString();
+        sets.back()->GoTop();
+    }
+    kit::TNtxDataSource commesse(nullptr, QStringLiteral("Commesse"));
+    for (const QString& table : {QStringLiteral("ElenComm.Dbf"), QStringLiteral("Noleggi.Dbf"), QStringLiteral("Chilom.Dbf"),
+                                 QStringLiteral("Autost.Dbf")}) {
+        sets.push_back(std::make_unique<kit::TDbfDataSet>(nullptr, &commesse, table));
         ASSERT_TRUE(sets.back()->setOpen(true)) << table.toStdString();
         sets.back()->GoTop();
     }
