@@ -604,6 +604,15 @@ void TDBBrowse::setFilterBar(bool on) {
 
 bool TDBBrowse::filterBar() const { return header_->bar(); }
 
+void TDBBrowse::switchFilterBar(bool on) {
+    setFilterBar(on);
+    TDbfDataSet* ds = dataSet();
+    if (on)
+        applyFilterBar();
+    else if (ds && ds->lOpen() && !ds->BarFilter().text.empty())
+        ds->SetBarFilter({});
+}
+
 void TDBBrowse::setFilterText(int column, const QString& text) {
     header_->setColumns(model_->columnCount());
     if (QLineEdit* e = header_->editor(column)) e->setText(text);

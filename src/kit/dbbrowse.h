@@ -135,6 +135,9 @@ public:
     // not read as the column's type is refused with a message and the filter
     // stays as it was.
     bool applyFilterBar();
+    // The bar shown or hidden by a form's switch: a bar that is off filters
+    // nothing; switched on again, its texts apply.
+    void switchFilterBar(bool on);
 
     // Sorting by header click: the form's order on that field when it built
     // one, otherwise the grid's own single order, rebuilt on the clicked

@@ -355,14 +355,8 @@ void ImportaMetel::DBBrowse1Column20DrawCell(QPainter* painter, const QStyleOpti
 void ImportaMetel::DBBrowse1Change(QObject*) { showCounts(); }
 
 void ImportaMetel::Checkbox2Change(QObject*) {
-    const bool on = oCheckBox2->isChecked();
-    oDBBrowse1->setFilterBar(on);
-    // A bar that is off filters nothing: "Seleziona tutto" then picks every
-    // row. Switched on again, its texts apply.
-    if (on)
-        oDBBrowse1->applyFilterBar();
-    else if (oDbfImport->lOpen() && !oDbfImport->BarFilter().text.empty())
-        oDbfImport->SetBarFilter({});
+    // Off, "Seleziona tutto" picks every row.
+    oDBBrowse1->switchFilterBar(oCheckBox2->isChecked());
     showCounts();
 }
 

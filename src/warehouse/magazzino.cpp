@@ -730,13 +730,7 @@ void Magazzino::MenuEliminaFotoClick(QObject*) {
 }
 
 void Magazzino::Checkbox1Change(QObject*) {
-    const bool on = oCheckbox1->isChecked();
-    oDBBrwMagazzi->setFilterBar(on);
-    // A bar that is off filters nothing; switched on again, its texts apply.
-    if (on)
-        oDBBrwMagazzi->applyFilterBar();
-    else if (!oDbfMagazzi->BarFilter().text.empty())
-        oDbfMagazzi->SetBarFilter({});
+    oDBBrwMagazzi->switchFilterBar(oCheckbox1->isChecked());
 }
 
 // ---------------------------------------------------------------- prints

@@ -326,12 +326,7 @@ void VendAcqu::showPicture() {
 }
 
 void VendAcqu::Checkbox1Change(QObject*) {
-    const bool on = oCheckbox1->isChecked();
-    oDBBrwMagazzi->setFilterBar(on);
-    if (on)
-        oDBBrwMagazzi->applyFilterBar();
-    else if (!oDbfMagazzi->BarFilter().text.empty())
-        oDbfMagazzi->SetBarFilter({});
+    oDBBrwMagazzi->switchFilterBar(oCheckbox1->isChecked());
 }
 
 void VendAcqu::backToList() {
