@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QValidator>
 #include <algorithm>
@@ -575,6 +576,18 @@ QAction* TSplitButton::AddItem(const QString& text, const QString& name) {
     QAction* a = menu_->addAction(text);
     if (!name.isEmpty()) a->setObjectName(name);
     return a;
+}
+
+void ShowPicture(QLabel* box, const QString& file) {
+    QPixmap pm;
+    if (!file.isEmpty()) pm.load(file);
+    if (pm.isNull()) {
+        box->setPixmap(QPixmap());
+        box->setText(file.isEmpty() ? QString() : QStringLiteral("Foto non trovata"));
+        return;
+    }
+    box->setText(QString());
+    box->setPixmap(pm.scaled(box->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 }  // namespace kit

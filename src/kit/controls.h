@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaObject>
@@ -269,5 +270,9 @@ class TDBMemo : public TMemo {
 public:
     TDBMemo(QWidget* parent, TDbfDataSet* ds, const QString& field) : TMemo(parent) { setDataField(ds, field); }
 };
+
+// A record's picture in its box, fitted inside the frame; a file named but not
+// readable says so, no file leaves the box empty.
+void ShowPicture(QLabel* box, const QString& file);
 
 }  // namespace kit

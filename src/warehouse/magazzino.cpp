@@ -11,7 +11,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
@@ -493,16 +492,7 @@ void Magazzino::showRate(const QString& code) {
 }
 
 void Magazzino::showPicture(const QString& path) {
-    const QString file = kit::StoredFilePath(path);
-    QPixmap pm;
-    if (!file.isEmpty()) pm.load(file);
-    if (pm.isNull()) {
-        oImage1->setPixmap(QPixmap());
-        oImage1->setText(file.isEmpty() ? QString() : QStringLiteral("Foto non trovata"));
-        return;
-    }
-    oImage1->setText(QString());
-    oImage1->setPixmap(pm.scaled(oImage1->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    kit::ShowPicture(oImage1, kit::StoredFilePath(path));
 }
 
 int Magazzino::chosenPictureSource() const { return oRadioCategoria->isChecked() ? 1 : 2; }

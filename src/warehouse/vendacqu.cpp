@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -313,16 +312,7 @@ kit::RowState VendAcqu::DBBrwMagazziDrawRow(QObject*, uint32_t recno) {
 }
 
 void VendAcqu::showPicture() {
-    const QString file = oDbfMagazzi->lOpen() ? kit::StoredFilePath(oDbfMagazzi->Text(QStringLiteral("FOTO"))) : QString();
-    QPixmap pm;
-    if (!file.isEmpty()) pm.load(file);
-    if (pm.isNull()) {
-        oImage1->setPixmap(QPixmap());
-        oImage1->setText(file.isEmpty() ? QString() : QStringLiteral("Foto non trovata"));
-        return;
-    }
-    oImage1->setText(QString());
-    oImage1->setPixmap(pm.scaled(oImage1->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    kit::ShowPicture(oImage1, oDbfMagazzi->lOpen() ? kit::StoredFilePath(oDbfMagazzi->Text(QStringLiteral("FOTO"))) : QString());
 }
 
 void VendAcqu::Checkbox1Change(QObject*) {
