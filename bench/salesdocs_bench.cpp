@@ -8,10 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -24,6 +20,7 @@
 #include "masterdata/vatcodes.h"
 #include "quotes/pricing.h"
 #include "salesdocs/store.h"
+#include "catalogue.h"
 #include "support.h"
 #include "xbase/engine.h"
 #include "xbase/table.h"
@@ -40,22 +37,8 @@ Settings g;
 std::string file(const std::string& rel) { return g.dir + "/" + rel; }
 
 void createTables() {
-    const QStringList wanted{"Ddt/Ddtdli.dbf", "Ddt/RigheDdt.dbf", "Preven/ElenPrev.dbf", "Preven/RigPrev.dbf"};
-    for (const char* f : {"salesdocs.json", "quotes.json"}) {
-        QFile in(QStringLiteral(VELMARIS_SOURCE_DIR "/installation/tables/") + QString::fromLatin1(f));
-        if (!in.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read the catalogue %s\n", f);
-            std::exit(1);
-        }
-        for (const QJsonValue& t : QJsonDocument::fromJson(in.readAll()).object()["tables"].toArray()) {
-            if (!wanted.contains(t["table"].toString())) continue;
-            std::vector<xbase::FieldDef> fields;
-            for (const QJsonValue& fd : t["fields"].toArray())
-                fields.push_back({fd["name"].toString().toStdString(), fd["kind"].toString().toLatin1().at(0),
-                                  fd["width"].toInt(), fd["decimals"].toInt()});
-            xbase::Table::create(file(t["table"].toString().toStdString()), fields);
-        }
-    }
+    bench::createCatalogueTables(g.dir, {"salesdocs.json", "quotes.json"},
+                                 {"Ddt/Ddtdli.dbf", "Ddt/RigheDdt.dbf", "Preven/ElenPrev.dbf", "Preven/RigPrev.dbf"});
 }
 
 masterdata::CodiciIva codes() {

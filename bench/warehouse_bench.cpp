@@ -19,10 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +36,7 @@
 #include "xbase/engine.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
+#include "catalogue.h"
 #include "support.h"
 #if __has_include("xbase/intent.h")
 #include "xbase/intent.h"
@@ -61,22 +58,9 @@ std::string dati(const std::string& file) { return g.dir + "/Dati/" + file; }
 
 // The tables the import uses, as the installation's catalogue lays them out.
 void createTables() {
-    const QStringList wanted{"Dati/Import.dbf", "Dati/Magazzi.dbf", "Dati/ANAGRA.DBF", "Dati/Iva.Dbf", "Dati/MOVIME.DBF"};
-    for (const char* file : {"metel.json", "warehouse.json", "partners.json", "masterdata.json"}) {
-        QFile f(QStringLiteral(VELMARIS_SOURCE_DIR "/installation/tables/") + QString::fromLatin1(file));
-        if (!f.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read the catalogue %s\n", file);
-            std::exit(1);
-        }
-        for (const QJsonValue& t : QJsonDocument::fromJson(f.readAll()).object()["tables"].toArray()) {
-            if (!wanted.contains(t["table"].toString())) continue;
-            std::vector<xbase::FieldDef> fields;
-            for (const QJsonValue& fd : t["fields"].toArray())
-                fields.push_back({fd["name"].toString().toStdString(), fd["kind"].toString().toLatin1().at(0),
-                                  fd["width"].toInt(), fd["decimals"].toInt()});
-            xbase::Table::create(g.dir + "/" + t["table"].toString().toStdString(), fields);
-        }
-    }
+    bench::createCatalogueTables(
+        g.dir, {"metel.json", "warehouse.json", "partners.json", "masterdata.json"},
+        {"Dati/Import.dbf", "Dati/Magazzi.dbf", "Dati/ANAGRA.DBF", "Dati/Iva.Dbf", "Dati/MOVIME.DBF"});
     auto iva = xbase::Table::open(dati("Iva.Dbf"), {false, false});
     xbase::Record r = iva->blankRecord();
     r.set("CODIVA1", std::string("22"));
