@@ -115,6 +115,15 @@ void paintPage(QPainter& p, const PreparedPage& page) {
         pen.setJoinStyle(Qt::MiterJoin);
         return pen;
     };
+    // A text's or rich text's box: only the sides its style asks for.
+    auto drawFrame = [&](const ItemStyle& s, const QRectF& r) {
+        if (!(s.frameLeft || s.frameTop || s.frameRight || s.frameBottom)) return;
+        p.setPen(penOf(s.frameColor, s.frameWidth));
+        if (s.frameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
+        if (s.frameTop) p.drawLine(r.topLeft(), r.topRight());
+        if (s.frameRight) p.drawLine(r.topRight(), r.bottomRight());
+        if (s.frameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+    };
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -154,13 +163,7 @@ void paintPage(QPainter& p, const PreparedPage& page) {
                     y += lh;
                 }
                 p.restore();
-                if (s.frameLeft || s.frameTop || s.frameRight || s.frameBottom) {
-                    p.setPen(penOf(s.frameColor, s.frameWidth));
-                    if (s.frameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
-                    if (s.frameTop) p.drawLine(r.topLeft(), r.topRight());
-                    if (s.frameRight) p.drawLine(r.topRight(), r.bottomRight());
-                    if (s.frameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
-                }
+                drawFrame(s, r);
                 break;
             }
             case ItemKind::RichText: {
@@ -169,13 +172,7 @@ void paintPage(QPainter& p, const PreparedPage& page) {
                     const QRectF inner = r.adjusted(s.padding * kx, s.padding * ky, -s.padding * kx, -s.padding * ky);
                     paintRich(p, *it.rich, it.richFrom, inner, kx, ky);
                 }
-                if (s.frameLeft || s.frameTop || s.frameRight || s.frameBottom) {
-                    p.setPen(penOf(s.frameColor, s.frameWidth));
-                    if (s.frameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
-                    if (s.frameTop) p.drawLine(r.topLeft(), r.topRight());
-                    if (s.frameRight) p.drawLine(r.topRight(), r.bottomRight());
-                    if (s.frameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
-                }
+                drawFrame(s, r);
                 break;
             }
             case ItemKind::Line:
