@@ -191,6 +191,18 @@ protected:
         return support::pdfText(out);
     }
 
+    // Moves a form's article list to the article, as a click on its row does.
+    template <typename Form>
+    static void select(Form& f, const QString& code) {
+        auto* g = f.oDBBrwMagazzi;
+        for (int r = 0; r < g->RowCount(); ++r)
+            if (g->model()->index(r, 0).data().toString().trimmed() == code) {
+                g->setCurrentIndex(g->model()->index(r, 0));
+                break;
+            }
+        ASSERT_EQ(f.oDbfMagazzi->Text(QStringLiteral("CODICE")), code);
+    }
+
     QTemporaryDir dir_;
     support::ScriptedBoxes boxes_;
 

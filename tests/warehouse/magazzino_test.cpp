@@ -24,16 +24,6 @@ using wtest::num;
 
 class MagazzinoTest : public wtest::Installation {
 protected:
-    // Moves the list to the article, as a click on its row does.
-    static void select(Magazzino& f, const QString& code) {
-        kit::TDBBrowse* g = f.oDBBrwMagazzi;
-        for (int r = 0; r < g->RowCount(); ++r)
-            if (g->model()->index(r, 0).data().toString().trimmed() == code) {
-                g->setCurrentIndex(g->model()->index(r, 0));
-                break;
-            }
-        ASSERT_EQ(f.oDbfMagazzi->Text(QStringLiteral("CODICE")), code);
-    }
     // The user changes the available quantity on the card and leaves the field.
     static void typeAvailable(Magazzino& f, const char* value) {
         f.DBEdit4Enter(f.oDBEdit4);

@@ -201,15 +201,6 @@ TEST_F(LoadUnloadTest, APurchaseWithoutOrder) {
 
 class VendAcquTest : public LoadUnloadTest {
 protected:
-    static void select(VendAcqu& f, const QString& code) {
-        kit::TDBBrowse* g = f.oDBBrwMagazzi;
-        for (int r = 0; r < g->RowCount(); ++r)
-            if (g->model()->index(r, 0).data().toString().trimmed() == code) {
-                g->setCurrentIndex(g->model()->index(r, 0));
-                break;
-            }
-        ASSERT_EQ(f.oDbfMagazzi->Text(QStringLiteral("CODICE")), code);
-    }
     static void typeRecipient(VendAcqu& f, const QString& name) {
         f.oCombobox1->setEditText(name);
         QApplication::processEvents();
