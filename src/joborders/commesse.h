@@ -27,6 +27,15 @@ inline const QString kChilom = QStringLiteral("Chilom.Dbf");
 inline const QString kAutost = QStringLiteral("Autost.Dbf");
 inline const QString kContatoreCommesse = QStringLiteral("P_COMM");
 
+// The pictures of the register's fields and list columns.
+inline const QString PIC_NUMERO_COMMESSA = QStringLiteral("9999999999");
+inline const QString PIC_IMPORTO_PREVISTO = QStringLiteral("@E 999,999,999,999.99");
+inline const QString PIC_ORE_PREVISTE = QStringLiteral("@E 9,999,999.99");
+inline const QString PIC_SPESE_PREVISTE = QStringLiteral("@E 999999999999.99");
+inline const QString PIC_IMPORTO_NOLEGGIO = QStringLiteral("@E 9,999.99");
+inline const QString PIC_CHILOMETRI = QStringLiteral("@E 9,999,999,999");
+inline const QString PIC_IMPORTO_PEDAGGIO = QStringLiteral("@E 99,999,999.99");
+
 // The number "Nuova" shows: P_COMM as stored, read without a lock; 0 when
 // the service table is not open.
 long long NumeroProposto(kit::TDbfDataSet* servizio);

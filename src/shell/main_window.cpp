@@ -24,6 +24,7 @@
 #include "shell/about.h"
 #include "shell/maintenance.h"
 #include "shell/operators.h"
+#include "joborders/archivio_commesse.h"
 #include "warehouse/importa_metel.h"
 #include "warehouse/magazzino.h"
 #include "warehouse/movimenti.h"
@@ -97,7 +98,7 @@ const MenuItemDef kMenu[] = {
     {2, "ImportaMetel", "Importa Listino Metel", "Importazione listini da formato Metel", "Listino1",
      FORM(ImportaMetelClick)},
     {1, "", "Commesse", "Archivio commesse", "Commesse", "", nullptr},
-    {2, "MenuComm", "Archivio commesse", "Visualizza, modifica, stampa commessa", "Archivio2", NOFORM(MenuCommClick)},
+    {2, "MenuComm", "Archivio commesse", "Visualizza, modifica, stampa commessa", "Archivio2", FORM(MenuCommClick)},
     {2, "MenuElabComm", "Elabora commessa", "Elaborazione commessa e dichiarazione di conformità", "Elabora1",
      NOFORM(MenuElabCommClick)},
     {1, "MenuMov", "Movimenti", "Archivio movimenti da e verso magazzino", "Refresh", FORM(MenuMovClick)},
@@ -394,6 +395,11 @@ void TForm1::ImportaMetelClick(QObject*) {
 
 void TForm1::MenuVenAcqClick(QObject*) {
     warehouse::VendAcqu form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuCommClick(QObject*) {
+    joborders::ArchivioCommesse form(this);
     form.ShowModal();
 }
 
