@@ -1,7 +1,5 @@
 #include "common/pendingrow.h"
 
-#include <QVariant>
-
 #include "kit/dataset.h"
 #include "kit/format.h"
 #include "kit/messages.h"
@@ -10,8 +8,6 @@
 namespace common {
 
 namespace {
-
-QVariant num(const xbase::Decimal& d) { return QVariant::fromValue(d); }
 
 // The first number that does not fit its field, by name; empty when all do.
 QString tooWide(const kit::TDbfDataSet& righe, const std::initializer_list<std::pair<const char*, xbase::Decimal>>& v) {
@@ -25,9 +21,8 @@ QString tooWide(const kit::TDbfDataSet& righe, const std::initializer_list<std::
 
 }  // namespace
 
-bool AggiungiRigaPendente(kit::TDbfDataSet* righe, const RigaPendente& r, uint32_t* recno) {
-    if (recno) *recno = 0;
-    if (!righe || !righe->lOpen() || righe->state() != kit::DataSetState::Browse) return false;
+std::optional<xbase::Record> RecordRigaPendente(kit::TDbfDataSet* righe, const RigaPendente& r) {
+    if (!righe || !righe->lOpen() || righe->state() != kit::DataSetState::Browse) return std::nullopt;
     const xbase::Decimal importo = r.quantita * r.prezzo;
     const QString wide = tooWide(*righe, {{"CODICE_DE", xbase::Decimal(r.cliente)},
                                           {"QTA_DOC", r.quantita},
@@ -38,26 +33,32 @@ bool AggiungiRigaPendente(kit::TDbfDataSet* righe, const RigaPendente& r, uint32
         kit::MSGALERT(QStringLiteral("Valore troppo grande per il campo %1 della riga %2: la riga non è stata registrata")
                           .arg(wide, kit::TrimRight(r.codice)),
                       {}, righe->alertParent());
-        return false;
+        return std::nullopt;
     }
+    const xbase::Table& t = *righe->table();
+    xbase::Record rec = t.blankRecord();
+    auto text = [&](const char* f, const QString& v) { rec.set(f, xbase::Value(kit::toTable(v))); };
+    rec.set("CODICE_DE", xbase::Value(r.cliente));
+    text("CODICE_DOC", r.codice);
+    text("DESCRI_DOC", r.descrizione);
+    text("UM_DOC", r.unita);
+    rec.set("QTA_DOC", xbase::Value(r.quantita));
+    rec.set("PREZZO_DOC", xbase::Value(r.prezzo));
+    rec.set("IMPORTO_DO", xbase::Value(importo));
+    text("P_IVARIGA", r.codiceIva);
+    rec.set("N_COMMESSA", xbase::Value(r.commessa));
+    rec.set("FLAG_MO", xbase::Value(r.manodopera));
+    rec.set("FLAG_EX", xbase::Value(r.extra));
+    rec.set("FATTURARE", xbase::Value(r.fatturare));
+    return rec;
+}
+
+bool AggiungiRigaPendente(kit::TDbfDataSet* righe, const RigaPendente& r, uint32_t* recno) {
+    if (recno) *recno = 0;
+    const std::optional<xbase::Record> rec = RecordRigaPendente(righe, r);
+    if (!rec) return false;
     const kit::DataSetSnapshot saved = righe->SaveState();
-    uint32_t written = 0;
-    if (righe->AddNew()) {
-        const bool ok = righe->Put(QStringLiteral("CODICE_DE"), QVariant(r.cliente)) &&
-                        righe->Put(QStringLiteral("CODICE_DOC"), r.codice) &&
-                        righe->Put(QStringLiteral("DESCRI_DOC"), r.descrizione) &&
-                        righe->Put(QStringLiteral("UM_DOC"), r.unita) &&
-                        righe->Put(QStringLiteral("QTA_DOC"), num(r.quantita)) &&
-                        righe->Put(QStringLiteral("PREZZO_DOC"), num(r.prezzo)) &&
-                        righe->Put(QStringLiteral("IMPORTO_DO"), num(importo)) &&
-                        righe->Put(QStringLiteral("P_IVARIGA"), r.codiceIva) &&
-                        righe->Put(QStringLiteral("N_COMMESSA"), QVariant(r.commessa)) &&
-                        righe->Put(QStringLiteral("FLAG_MO"), r.manodopera) &&
-                        righe->Put(QStringLiteral("FLAG_EX"), r.extra) &&
-                        righe->Put(QStringLiteral("FATTURARE"), r.fatturare);
-        if (ok && righe->Update()) written = righe->RecNo();
-        if (righe->state() == kit::DataSetState::Insert) righe->Cancel();
-    }
+    const uint32_t written = righe->AppendRecord(*rec);
     righe->RestoreState(saved);
     if (recno) *recno = written;
     return written != 0;

@@ -6,11 +6,15 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "xbase/decimal.h"
 
 namespace kit {
 class TDbfDataSet;
+}
+namespace xbase {
+class Record;
 }
 
 namespace common {
@@ -37,5 +41,11 @@ struct RigaPendente {
 // (told to the user). The data set is left where it was; `recno`, when
 // given, receives the new record's number.
 bool AggiungiRigaPendente(kit::TDbfDataSet* righe, const RigaPendente& riga, uint32_t* recno = nullptr);
+
+// The new record AggiungiRigaPendente appends, for a change that writes it
+// together with other records (xbase::Intent::append on righe->table()).
+// Nothing when the table is not open or not browsing, or when a value does
+// not fit its field (told to the user).
+std::optional<xbase::Record> RecordRigaPendente(kit::TDbfDataSet* righe, const RigaPendente& riga);
 
 }  // namespace common

@@ -612,6 +612,25 @@ bool TDbfDataSet::AddToChange(xbase::Intent& change) {
 
 void TDbfDataSet::RecordsWritten() { notifyRecords(); }
 
+uint32_t TDbfDataSet::AppendRecord(const xbase::Record& r) {
+    if (!table_ || state_ != DataSetState::Browse) return 0;
+    uint32_t n = 0;
+    try {
+        n = lReuseDel ? table_->appendReusing(r) : table_->append(r);
+    } catch (const xbase::Error& e) {
+        if (e.code() != xbase::ErrorCode::LockRefused) throw;
+        reportError(memoLockRefused(file_));
+        return 0;
+    }
+    if (n == 0) {
+        reportError(AppendRefusedText(file_));
+        return 0;
+    }
+    notifyRecords();
+    notifyMoved();
+    return n;
+}
+
 void TDbfDataSet::Cancel() {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
     buffer_.clear();

@@ -150,6 +150,9 @@ public:
     bool AddToChange(xbase::Intent& change);
     // Records were written through the table itself: grids are told.
     void RecordsWritten();
+    // Browsing: appends `r` as Update() appends a new record and goes to it.
+    // Its number; 0 when refused (told to the user) or not browsing.
+    uint32_t AppendRecord(const xbase::Record& r);
 
     // --- editing
     bool Edit();

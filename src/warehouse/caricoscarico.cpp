@@ -5,6 +5,7 @@
 #include "kit/format.h"
 #include "kit/messages.h"
 #include "xbase/expr.h"
+#include "xbase/intent.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
 
@@ -71,21 +72,6 @@ RisultatoCaricoScarico ScaricoADestinatario(kit::TDbfDataSet& magazzi, kit::TDbf
         r.stock.status = StockStatus::NotFound;
         return r;
     }
-    if (!s.quantita.isZero()) {
-        // Checked under the article's lock, against what it holds now.
-        HeldRow onHand;
-        onHand.check = [&](const Quantities& stored) { return !(s.quantita > stored.disp); };
-        r.stock = ChangeStock(magazzi, movime,
-                              StockMove::UnloadToRecipient(a->codice, s.quantita, s.nomeDestinatario, s.data), onHand);
-        if (r.stock.status == StockStatus::CheckFailed) {
-            r.esito = EsitoCaricoScarico::NonAmmesso;
-            return r;
-        }
-        if (r.stock.status != StockStatus::Done) {  // nothing written: no row either
-            r.esito = EsitoCaricoScarico::StockRifiutato;
-            return r;
-        }
-    }
     common::RigaPendente riga;
     riga.cliente = s.destinatario;
     riga.codice = a->codice;
@@ -94,14 +80,41 @@ RisultatoCaricoScarico ScaricoADestinatario(kit::TDbfDataSet& magazzi, kit::TDbf
     riga.quantita = s.quantita;
     riga.prezzo = a->prezzoL;
     riga.codiceIva = a->iva;
-    if (!common::AggiungiRigaPendente(righeDdt, riga, &r.riga)) {
-        kit::MSGALERT(QStringLiteral("Lo scarico di %1 è stato registrato, ma la riga da consegnare a %2 non è stata "
-                                     "scritta: aggiungerla nel documento di trasporto")
-                          .arg(a->codice, s.nomeDestinatario),
-                      {}, magazzi.alertParent());
-        r.esito = EsitoCaricoScarico::RigaNonScritta;
+    if (s.quantita.isZero()) {  // nothing moves: the row alone
+        if (!common::AggiungiRigaPendente(righeDdt, riga, &r.riga)) {
+            r.esito = EsitoCaricoScarico::RigaNonScritta;
+            return r;
+        }
+        r.esito = EsitoCaricoScarico::Fatto;
         return r;
     }
+    // The row is built (and its values checked) before anything is locked,
+    // then written with the article and its movement as one change.
+    const std::optional<xbase::Record> record = common::RecordRigaPendente(righeDdt, riga);
+    if (!record) {  // told: nothing is unloaded
+        r.esito = EsitoCaricoScarico::StockRifiutato;
+        r.stock.status = StockStatus::TooWide;
+        return r;
+    }
+    HeldRow onHand;
+    // Checked under the article's lock, against what it holds now.
+    onHand.check = [&](const Quantities& stored) { return !(s.quantita > stored.disp); };
+    onHand.write = [&](xbase::Intent& change, const Quantities&) {
+        change.append(*righeDdt->table(), *record);
+        return true;
+    };
+    r.stock = ChangeStock(magazzi, movime,
+                          StockMove::UnloadToRecipient(a->codice, s.quantita, s.nomeDestinatario, s.data), onHand);
+    if (r.stock.status == StockStatus::CheckFailed) {
+        r.esito = EsitoCaricoScarico::NonAmmesso;
+        return r;
+    }
+    if (r.stock.status != StockStatus::Done) {  // nothing written: no row either
+        r.esito = EsitoCaricoScarico::StockRifiutato;
+        return r;
+    }
+    r.riga = r.stock.rowAppended.empty() ? 0 : r.stock.rowAppended.front();
+    righeDdt->RecordsWritten();
     r.esito = EsitoCaricoScarico::Fatto;
     return r;
 }

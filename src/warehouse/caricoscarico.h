@@ -26,7 +26,7 @@ enum class EsitoCaricoScarico {
     SenzaDestinatario,  // no recipient partner: nothing written
     NonAperto,        // a table it needs is not open: nothing written (told)
     StockRifiutato,   // the stock operation wrote nothing (stock.status says why)
-    RigaNonScritta,   // stock and movement stored, the pending row refused (told)
+    RigaNonScritta,   // an unload of nothing: its pending row refused (told); nothing stored
 };
 
 struct RisultatoCaricoScarico {

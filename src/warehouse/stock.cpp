@@ -478,7 +478,9 @@ StockResult changeStock(kit::TDbfDataSet& articles, kit::TDbfDataSet* movements,
     // One change: the movement, what the caller adds, its row, the article.
     xbase::Intent change(t.engine());
     if (mv) change.append(*movements->table(), movementRecord(*movements->table(), *mv));
+    const size_t rowFrom = change.appends();
     if (row && row->write && !row->write(change, r.after)) return release(StockStatus::CheckFailed);
+    const size_t rowTo = change.appends();
     if (row && row->rows) change.update(*row->rows->table());
     const std::array<std::pair<QString, Decimal>, 5> values{{{F_DISP, r.after.disp},
                                                               {F_PRENO, r.after.preno},
@@ -495,6 +497,8 @@ StockResult changeStock(kit::TDbfDataSet& articles, kit::TDbfDataSet* movements,
         r.movementRecno = change.appended(0);
         movements->RecordsWritten();
     }
+    if (written == StockStatus::Done)
+        for (size_t i = rowFrom; i < rowTo; ++i) r.rowAppended.push_back(change.appended(i));
     return release(written);
 }
 

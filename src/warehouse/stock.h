@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "xbase/decimal.h"
 
@@ -183,6 +184,7 @@ struct StockResult {
     Quantities after;          // as written
     uint32_t articleRecno = 0;
     uint32_t movementRecno = 0;  // 0: no movement appended
+    std::vector<uint32_t> rowAppended;  // after a Done: what the HeldRow's write appended, in its order
     // True when the operation's change is in the tables (or there was none to make).
     explicit operator bool() const { return status == StockStatus::Done || status == StockStatus::NoChange; }
 };

@@ -18,8 +18,9 @@ namespace xbase {
 //   9  three zero bytes
 //   12 body length, 32 bits little-endian
 //   16 body: entry count; per entry kind 'U' (update) or 'A' (append),
-//      table file name (16-bit length), record number, record bytes
-//      (32-bit length)
+//      table file name (16-bit length; an appended table in another folder
+//      goes by its path from the intent's folder, "../Ddt/RIGHEDDT.DBF"),
+//      record number, record bytes (32-bit length)
 //   then a 32-bit FNV-1a sum of the body.
 // A file that does not parse was being written when its writer died:
 // nothing it names has been written yet.
@@ -87,7 +88,7 @@ std::string upperAscii(std::string s) {
 struct Parsed {
     struct E {
         bool append;
-        std::string table;  // file name in the folder
+        std::string table;  // file name in the folder, or path from it
         uint32_t recno;
         std::string bytes;
     };
@@ -174,6 +175,34 @@ std::vector<std::string> namesOf(const std::vector<Parsed::E>& entries) {
     return out;
 }
 
+// `path` as seen from `folder`: the bare file name beside it, otherwise
+// through "..", so that the installation may be moved whole.
+std::string relativeTo(const std::string& folder, const std::string& path) {
+    const std::string dir = dirName(path);
+    if (dir == folder) return fileName(path);
+    auto parts = [](const std::string& p) {
+        std::vector<std::string> out;
+        size_t at = 0;
+        while (at <= p.size()) {
+            const size_t slash = p.find('/', at);
+            const std::string c = p.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+            if (!c.empty() && c != ".") out.push_back(c);
+            if (slash == std::string::npos) break;
+            at = slash + 1;
+        }
+        return out;
+    };
+    const std::vector<std::string> from = parts(folder), to = parts(dir);
+    if ((folder.empty() || folder[0] != '/') != (dir.empty() || dir[0] != '/'))
+        throw Error(ErrorCode::Invalid, path + ": tabella fuori dall'installazione della modifica");
+    size_t common = 0;
+    while (common < from.size() && common < to.size() && from[common] == to[common]) ++common;
+    std::string out;
+    for (size_t i = common; i < from.size(); ++i) out += "../";
+    for (size_t i = common; i < to.size(); ++i) out += to[i] + "/";
+    return out + fileName(path);
+}
+
 bool tryLock(Engine& engine, File& f, uint64_t offset, int attempts) {
     for (int i = 0; i < attempts; ++i) {
         if (i > 0) engine.clock().sleepMs(engine.lockPolicy().intervalMs);
@@ -190,6 +219,10 @@ Intent::Intent(Engine& engine) : engine_(engine) {}
 Intent::~Intent() = default;
 
 bool Intent::empty() const { return entries_.empty(); }
+
+size_t Intent::appends() const {
+    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.append; }));
+}
 
 void Intent::update(Table& t) {
     t.requireChangeable(true);
@@ -234,8 +267,10 @@ bool Intent::write() {
     if (first == entries_.end())
         throw Error(ErrorCode::Invalid, "modifica di più record senza un record bloccato che la nomini");
     const std::string folder = dirName(first->table->path());
+    // The updated records are where their intent is looked for; an appended
+    // table may be elsewhere in the installation.
     for (const Entry& e : entries_)
-        if (dirName(e.table->path()) != folder)
+        if (!e.append && dirName(e.table->path()) != folder)
             throw Error(ErrorCode::Invalid, e.table->path() + ": tabella fuori dalla cartella della modifica");
 
     // The append locks, one per table, so that every new record knows its place.
@@ -276,7 +311,7 @@ bool Intent::write() {
     // The intent: written whole into the first table's spare file, which
     // then gets every name it goes by (a new name costs less than a new file).
     std::vector<Parsed::E> list;
-    for (const Entry& e : entries_) list.push_back({e.append, fileName(e.table->path()), e.recno, e.bytes});
+    for (const Entry& e : entries_) list.push_back({e.append, relativeTo(folder, e.table->path()), e.recno, e.bytes});
     const std::vector<std::string> names = namesOf(list);
     const bool several = names.size() > 1;
     Vfs& vfs = engine_.vfs();

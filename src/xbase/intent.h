@@ -32,8 +32,11 @@
 // first; so every intent updates at least one locked record, and what it
 // appends names it (a movement its article, a pending row its request row).
 //
-// Tables of one intent live in one folder. Peers that read the tables see
-// ordinary records; nothing in the tables' format changes.
+// The updated tables of one intent live in one folder, where the intent is;
+// an appended table may live in another folder of the installation (a
+// pending row in Ddt/ with an article in Dati/), named by its path from the
+// intent's folder. Peers that read the tables see ordinary records; nothing
+// in the tables' format changes.
 
 #include <cstdint>
 #include <memory>
@@ -61,6 +64,8 @@ public:
     // A new record for `t`; its place is taken under the append lock at commit.
     void append(Table& t, const Record& r);
     bool empty() const;
+    // How many appends so far: the index the next one's appended() will take.
+    size_t appends() const;
 
     // Writes everything as one change. False when an append lock stayed
     // refused (refused() names the table): nothing is written, and the

@@ -9,9 +9,11 @@
 #include "fixture.h"
 #include "kit/controls.h"
 #include "kit/dbbrowse.h"
+#include "support/faults.h"
 #include "support/workstation.h"
 #include "warehouse/caricoscarico.h"
 #include "warehouse/vendacqu.h"
+#include "xbase/intent.h"
 
 namespace {
 
@@ -195,6 +197,97 @@ TEST_F(LoadUnloadTest, APurchaseWithoutOrder) {
     EXPECT_TRUE(AcquistoSenzaOrdine(*t.magazzi, t.movime, QStringLiteral("TUBO"), dec("0"), yesterday));
     EXPECT_EQ(movements().size(), 1u);
     EXPECT_TRUE(rows().empty());
+}
+
+// ---------------------------------------------------------------- an unload killed half-way
+
+class KilledUnloadTest : public LoadUnloadTest {
+protected:
+    void SetUp() override {
+        LoadUnloadTest::SetUp();
+        addArticle(wtest::Art{"BOBINA", "Bobina di cavo", "1000", "1"});
+        setListPrice("BOBINA", "2.5", "mt");
+    }
+    // An unload of 4 killed at write `step` of its run; true when the kill came.
+    bool unloadKilledAt(long step) {
+        support::FaultVfs vfs;
+        xbase::Engine::global().setVfs(vfs);
+        bool killed = false;
+        {
+            Tables t;
+            vfs.faults.crashAtWrite = vfs.faults.writes + step;
+            ScaricoADestinatario(*t.magazzi, t.movime, t.righe, unload("BOBINA", "4"));
+            killed = vfs.faults.crashed();
+        }  // the run is gone: its locks with it
+        xbase::Engine::global().setVfs(xbase::Vfs::posix());
+        return killed;
+    }
+    QStringList intentsIn(const char* folder) {
+        return QDir(QString::fromStdString(path(folder))).entryList({QStringLiteral("*.int")});
+    }
+    // Every unload so far whole: its article change, its movement and its pending row.
+    void expectEveryUnloadWhole(const xbase::Decimal& purchased) {
+        const std::vector<Row> r = rows();
+        long long unloads = 0;
+        for (const Mov& m : movements())
+            if (m.codice == "BOBINA" && m.tipo == "V") {
+                ++unloads;
+                EXPECT_EQ(m.qta, dec("4"));
+            }
+        EXPECT_EQ(unloads, static_cast<long long>(r.size()));
+        EXPECT_EQ(stored("BOBINA", "QTA_DISP"), dec("1000") + purchased - dec("4") * xbase::Decimal(unloads));
+        for (const Row& row : r) {
+            EXPECT_EQ(row.cliente, 7);
+            EXPECT_EQ(row.codice, "BOBINA");
+            EXPECT_EQ(row.qta, dec("4"));
+            EXPECT_EQ(row.importo, dec("10"));
+        }
+        EXPECT_TRUE(intentsIn("Dati").isEmpty());
+    }
+};
+
+TEST_F(KilledUnloadTest, KilledAtAnyWriteTheArticleTheMovementAndThePendingRowAreAllThereOrNone) {
+    xbase::Decimal purchased;
+    size_t before = 0;
+    for (long step = 0;; ++step) {
+        SCOPED_TRACE("killed at write " + std::to_string(step));
+        const bool killed = unloadKilledAt(step);
+        // Every other step the program's start finds it, otherwise the next change of the article.
+        if (step % 2 == 0) {
+            xbase::recoverIntents(path("Dati"));
+        } else {
+            Tables next;
+            EXPECT_TRUE(AcquistoSenzaOrdine(*next.magazzi, next.movime, QStringLiteral("BOBINA"), dec("1"), {}));
+            purchased += dec("1");
+        }
+        expectEveryUnloadWhole(purchased);
+        const size_t now = rows().size();
+        EXPECT_LE(now, before + 1);
+        before = now;
+        if (!killed) break;
+    }
+    EXPECT_GE(before, 2u);  // some killed unloads were completed, and the last ran whole
+}
+
+TEST_F(KilledUnloadTest, TheProgramsStartCompletesAnUnloadKilledBeforeItsPendingRow) {
+    // The first kill that leaves the article written and the row in Ddt/ not yet.
+    xbase::Decimal onHand = dec("1000");
+    size_t rowsBefore = 0;
+    for (long step = 0;; ++step) {
+        SCOPED_TRACE("killed at write " + std::to_string(step));
+        ASSERT_TRUE(unloadKilledAt(step)) << "no kill left the pending row to the intent";
+        if (stored("BOBINA", "QTA_DISP") == onHand - dec("4")) break;
+        ASSERT_EQ(stored("BOBINA", "QTA_DISP"), onHand);  // the article not written yet
+        xbase::recoverIntents(path("Dati"));
+        expectEveryUnloadWhole(dec("0"));
+        onHand = stored("BOBINA", "QTA_DISP");
+        rowsBefore = rows().size();
+    }
+    ASSERT_EQ(rows().size(), rowsBefore);
+    ASSERT_FALSE(intentsIn("Dati").isEmpty());
+    EXPECT_EQ(xbase::recoverIntents(path("Dati")), 1);
+    expectEveryUnloadWhole(dec("0"));
+    EXPECT_EQ(rows().size(), rowsBefore + 1);
 }
 
 // ---------------------------------------------------------------- the form

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "fixture.h"
 #include "support/child_process.h"
@@ -248,6 +249,144 @@ TEST_F(IntentTest, AnAppendLockHeldElsewhereWritesNothing) {
     EXPECT_EQ(readAll(dir.file("ROWS.DBF")) + readAll(dir.file("ART.DBF")), before);
     EXPECT_EQ(state(), untouched);
     EXPECT_TRUE(intents().empty());
+}
+
+}  // namespace
+}  // namespace xbase::test
+
+namespace xbase::test {
+namespace {
+
+// An article in one folder, its pending rows appended in a sibling folder:
+// the intent beside the article names the other table by its path from there.
+class IntentAcrossFoldersTest : public TableTest {
+protected:
+    void SetUp() override {
+        for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
+        fs::create_directory(dir.file("Dati"));
+        fs::create_directory(dir.file("Ddt"));
+        Table::create(dir.file("Dati/ART.DBF"), kFields, engine);
+        Table::create(dir.file("Dati/LOG.DBF"), kFields, engine);
+        Table::create(dir.file("Ddt/PEND.DBF"), kFields, engine);
+        auto art = Table::open(dir.file("Dati/ART.DBF"), {true, false}, engine);
+        add(*art, {"A1", Decimal(10)});
+        auto pend = Table::open(dir.file("Ddt/PEND.DBF"), {true, false}, engine);
+        add(*pend, {"OLD", Decimal(1)});
+    }
+    std::string dati() const { return dir.file("Dati"); }
+
+    // Article 1 gives 4: changed, a log line beside it, a pending row in Ddt/.
+    bool change(Engine& e) {
+        auto art = Table::open(dir.file("Dati/ART.DBF"), {true, false}, e);
+        auto log = Table::open(dir.file("Dati/LOG.DBF"), {true, false}, e);
+        auto pend = Table::open(dir.file("Ddt/PEND.DBF"), {true, false}, e);
+        art->goTo(1);
+        if (!art->lockRecord()) return false;
+        art->put("QTY", art->get("QTY").number() - Decimal(4));
+        Intent in(e);
+        in.update(*art);
+        Record l = log->blankRecord();
+        l.set("CODE", "LOG-A1");
+        l.set("QTY", Decimal(4));
+        in.append(*log, l);
+        Record p = pend->blankRecord();
+        p.set("CODE", "P-A1");
+        p.set("QTY", Decimal(4));
+        in.append(*pend, p);
+        const bool ok = in.commit();
+        EXPECT_EQ(in.appended(1), 2u);
+        return ok;
+    }
+    // The article's quantity, the log's codes, the pending codes.
+    std::tuple<std::string, std::vector<std::string>, std::vector<std::string>> state(const std::string& root) {
+        auto art = Table::open(root + "/Dati/ART.DBF", {true, true}, engine);
+        art->goTo(1);
+        return {art->get("QTY").number().toString(),
+                column(*Table::open(root + "/Dati/LOG.DBF", {true, true}, engine), "CODE"),
+                column(*Table::open(root + "/Ddt/PEND.DBF", {true, true}, engine), "CODE")};
+    }
+    std::vector<std::string> intents() {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dati()))
+            if (e.path().extension() == ".int") out.push_back(e.path().filename().string());
+        return out;
+    }
+    bool killedAt(long step) {
+        FaultVfs vfs;
+        Engine dying;
+        dying.setClock(clock);
+        dying.setVfs(vfs);
+        vfs.faults.crashAtWrite = step;
+        EXPECT_TRUE(change(dying));
+        return vfs.faults.writes > step;
+    }
+    using State = std::tuple<std::string, std::vector<std::string>, std::vector<std::string>>;
+    const State untouched{"10", {}, {"OLD"}};
+    const State done{"6", {"LOG-A1"}, {"OLD", "P-A1"}};
+};
+
+TEST_F(IntentAcrossFoldersTest, AKillAtAnyWriteThenTheStartOfTheProgramLeavesAllOrNothing) {
+    bool rowLeftToRecovery = false;
+    for (long step = 0;; ++step) {
+        SCOPED_TRACE("killed at write " + std::to_string(step));
+        SetUp();
+        const bool killed = killedAt(step);
+        const State killedState = state(dir.path());
+        const bool pending = !intents().empty();
+        if (pending && std::get<2>(killedState) == std::get<2>(untouched)) rowLeftToRecovery = true;
+        const int completed = recoverIntents(dati(), engine);
+        if (pending) {
+            EXPECT_EQ(completed, 1);
+        }
+        const State s = state(dir.path());
+        EXPECT_TRUE(s == untouched || s == done) << std::get<0>(s);
+        EXPECT_TRUE(intents().empty());
+        if (pending && std::get<0>(killedState) == "6") {
+            EXPECT_EQ(s, done);  // begun: completed
+        }
+        if (!killed) {
+            EXPECT_EQ(s, done);
+            break;
+        }
+    }
+    // Some kill left the intent written and the row in Ddt/ not yet: the start completed it.
+    EXPECT_TRUE(rowLeftToRecovery);
+}
+
+TEST_F(IntentAcrossFoldersTest, TheInstallationMovedWholeAfterAKillIsStillCompleted) {
+    // Killed with the article written and the row in Ddt/ not yet.
+    long step = 0;
+    for (;; ++step) {
+        SetUp();
+        ASSERT_TRUE(killedAt(step)) << "no kill left the row to the intent";
+        const State s = state(dir.path());
+        if (std::get<0>(s) == "6" && std::get<2>(s) == std::get<2>(untouched) && !intents().empty()) break;
+    }
+    const std::string moved = dir.path() + "_moved";
+    fs::remove_all(moved);
+    fs::rename(dir.path(), moved);
+    EXPECT_EQ(recoverIntents(moved + "/Dati", engine), 1);
+    const State s = state(moved);
+    fs::rename(moved, dir.path());
+    EXPECT_EQ(s, done);
+}
+
+TEST_F(IntentAcrossFoldersTest, AnUpdatedTableOutsideTheIntentsFolderIsRefused) {
+    auto art = Table::open(dir.file("Dati/ART.DBF"), {true, false}, engine);
+    auto pend = Table::open(dir.file("Ddt/PEND.DBF"), {true, false}, engine);
+    art->goTo(1);
+    pend->goTo(1);
+    ASSERT_TRUE(art->lockRecord());
+    ASSERT_TRUE(pend->lockRecord());
+    art->put("QTY", Decimal(1));
+    pend->put("QTY", Decimal(2));
+    Intent in(engine);
+    in.update(*art);
+    in.update(*pend);
+    EXPECT_THROW(in.commit(), Error);
+    art->unlockRecord();
+    pend->unlockRecord();
+    EXPECT_EQ(state(dir.path()), untouched);
 }
 
 }  // namespace
