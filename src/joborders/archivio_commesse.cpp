@@ -288,6 +288,7 @@ ArchivioCommesse::ArchivioCommesse(QWidget* owner) : kit::TForm(owner) {
         auto* g = new QGroupBox(QString::fromUtf8(d.gruppo), this);
         g->setObjectName(QStringLiteral("oGrp") + QString::fromLatin1(d.nome));
         g->setGeometry(area.x(), area.y() + kAltezzaSchedaRidotta, area.width(), area.height() - kAltezzaSchedaRidotta);
+        g->setAutoFillBackground(true);  // the card's lower part hidden while it is shown
         auto* v = new QVBoxLayout(g);
         auto* grid = new kit::TDBBrowse(g);
         grid->setObjectName(QStringLiteral("oBrowse") + QString::fromLatin1(d.nome));

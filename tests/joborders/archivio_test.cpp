@@ -159,6 +159,24 @@ TEST_F(ArchivioTest, ARentalConfirmedTurnsItsButtonRedAndAnAbandonedRowIsNotChar
     EXPECT_EQ(live, 2);
 }
 
+TEST_F(ArchivioTest, TheDelKeyDeletesAListRowAtOnce) {
+    addJob(4, "ROSSI");
+    addRow("Commesse/Autost.Dbf", 4, "Brescia - Milano", "9.1");
+    addRow("Commesse/Autost.Dbf", 4, "Milano - Brescia", "9.1");
+    auto f = open();
+    support::showActive(f.get());
+    click(f->oBtnModifica);
+    kit::fireEvent(f->oBtnLista[ArchivioCommesse::kListaAutostrada], QStringLiteral("OnClick"));
+    kit::TDBBrowse* grid = f->oBrowseLista[ArchivioCommesse::kListaAutostrada];
+    ASSERT_EQ(grid->RowCount(), 2);
+    support::key(grid, Qt::Key_Delete);
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(grid->RowCount(), 1);
+    click(f->oBtnEsci[ArchivioCommesse::kListaAutostrada]);
+    EXPECT_TRUE(red(f->oBtnLista[ArchivioCommesse::kListaAutostrada]));
+}
+
 TEST_F(ArchivioTest, DeleteAsksAndKeepsTheListsOfTheJobOrder) {
     addJob(1, "ALFA");
     addJob(2, "BETA");
