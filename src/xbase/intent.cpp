@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 
+#include <unistd.h>
+
 #include "error.h"
 #include "io.h"
 #include "path.h"
@@ -318,8 +320,9 @@ bool Intent::write() {
     Table& owner = *first->table;
     if (!owner.intentSpare_) {
         static std::atomic<unsigned> made{0};
-        const std::string path =
-            folder + "/~" + engine_.runId() + "." + std::to_string(made.fetch_add(1)) + std::string(kSpareSuffix);
+        // The process id too: a forked process keeps its parent's run id and counter.
+        const std::string path = folder + "/~" + engine_.runId() + "." + std::to_string(::getpid()) + "." +
+                                 std::to_string(made.fetch_add(1)) + std::string(kSpareSuffix);
         auto f = vfs.create(path);
         if (!f) throw Error(ErrorCode::Io, path + ": impossibile scrivere la modifica (" + std::strerror(errno) + ")");
         f->lock(LockKind::Write, 0, 1);  // held while this run lives
