@@ -1,9 +1,11 @@
 #pragma once
 // Exact decimal numbers: an integer count of units of 10^-scale.
 // Every numeric field is read into one, so no binary rounding error can
-// reach a filter, an order or a stored value.
+// reach a filter, an order or a stored value. Values hold at most 38 digits;
+// arithmetic that would need more throws Error(TooWide) instead of wrapping.
 
 #include <compare>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,9 +19,14 @@ __extension__ typedef unsigned __int128 UInt128;
 class Decimal {
 public:
     static constexpr int kMaxScale = 18;
+    static constexpr int kMaxDigits = 38;
 
     constexpr Decimal() = default;
     constexpr Decimal(long long units) : m_(units) {}  // NOLINT: integers convert
+    // A binary fraction is not the decimal it prints as (0.3 is not 3/10):
+    // parse text, or say fromDouble where a double must come in.
+    template <std::floating_point F>
+    Decimal(F) = delete;
     static Decimal fromUnits(Int128 units, int scale);
 
     // Parses "  -12.50", "3", ".5", "1e3" is not accepted. Blank or empty gives 0.
@@ -47,7 +54,7 @@ public:
     // `decimals`. Returns nullopt when it does not fit.
     std::optional<std::string> toField(int width, int decimals) const;
 
-    long long toLongLong() const;  // truncates toward zero
+    long long toLongLong() const;  // truncates toward zero, held to the range of long long
     double toDouble() const;
 
     friend Decimal operator+(const Decimal& a, const Decimal& b);
@@ -56,7 +63,7 @@ public:
     // Division keeps kDivScale places (rounded); division by zero yields 0,
     // as the system's error handler does.
     friend Decimal operator/(const Decimal& a, const Decimal& b);
-    Decimal operator-() const { return fromUnits(-m_, scale_); }
+    Decimal operator-() const;
     Decimal& operator+=(const Decimal& o) { return *this = *this + o; }
     Decimal& operator-=(const Decimal& o) { return *this = *this - o; }
 
