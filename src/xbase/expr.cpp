@@ -1,5 +1,6 @@
 #include "expr.h"
 
+#include <algorithm>
 #include <cstring>
 #include <forward_list>
 #include <utility>
@@ -70,6 +71,7 @@ struct Expr::Node {
     const Type type;
     const int pos;
     const bool varies;  // depends on the record; otherwise folded when compiled
+    int depth = 1;      // of the tree below, this node included
 
 private:
     [[noreturn]] static void wrong() { throw Error(ErrorCode::Invalid, "espressione: tipo interno incoerente"); }
@@ -186,7 +188,7 @@ struct FieldLogical final : Node {
 // ---- operators ------------------------------------------------------------
 
 struct Unary : Node {
-    Unary(Type t, int p, Ptr x) : Node(t, p, x->varies), a(std::move(x)) {}
+    Unary(Type t, int p, Ptr x) : Node(t, p, x->varies), a(std::move(x)) { depth = a->depth + 1; }
     int cost() const override { return a->cost() + 1; }
     bool canFail() const override { return a->canFail(); }
     Ptr a;
@@ -194,7 +196,9 @@ struct Unary : Node {
 
 struct Binary : Node {
     Binary(Type t, int p, Ptr x, Ptr y)
-        : Node(t, p, x->varies || y->varies), a(std::move(x)), b(std::move(y)) {}
+        : Node(t, p, x->varies || y->varies), a(std::move(x)), b(std::move(y)) {
+        depth = std::max(a->depth, b->depth) + 1;
+    }
     int cost() const override { return a->cost() + b->cost() + 1; }
     bool canFail() const override { return a->canFail() || b->canFail(); }
     Ptr a, b;
@@ -213,9 +217,26 @@ bool commonScale(const Node& x, const Node& y, int extraDigits, int& scale, int6
     return true;
 }
 
+[[noreturn]] void overflowAt(int pos, const std::string& what) {
+    throw Error(ErrorCode::TooWide, "valore fuori dai limiti alla posizione " + std::to_string(pos) + ": " + what, pos);
+}
+
+// A result of more than 38 digits is an error at the operator that made it.
+template <typename Fn>
+Decimal arithmeticAt(int pos, Fn&& fn) {
+    try {
+        return fn();
+    } catch (const Error& e) {
+        if (e.code() == ErrorCode::TooWide && e.position() < 0) overflowAt(pos, e.what());
+        throw;
+    }
+}
+
 struct Negate final : Unary {
     using Unary::Unary;
-    Decimal number(Ctx& c) const override { return -a->number(c); }
+    Decimal number(Ctx& c) const override {
+        return arithmeticAt(pos, [&] { return -a->number(c); });
+    }
     int scale64() const override { return a->scale64(); }
     int digits64() const override { return a->digits64(); }
     bool units(Ctx& c, int64_t& out) const override {
@@ -240,7 +261,9 @@ struct Or final : Binary {
 
 // A chain of .AND. terms in the order planned for it (see Parser::andExpr).
 struct AndAll final : Node {
-    AndAll(int p, std::vector<Ptr> ts) : Node(Type::Logical, p, anyVaries(ts)), terms(std::move(ts)) {}
+    AndAll(int p, std::vector<Ptr> ts) : Node(Type::Logical, p, anyVaries(ts)), terms(std::move(ts)) {
+        for (const auto& t : terms) depth = std::max(depth, t->depth + 1);
+    }
     static bool anyVaries(const std::vector<Ptr>& ts) {
         for (const auto& t : ts)
             if (t->varies) return true;
@@ -276,7 +299,8 @@ struct AddOrSub final : Binary {
             int64_t u;
             if (units(c, u)) return Decimal::fromUnits(u, scale);
         }
-        return kMinus ? a->number(c) - b->number(c) : a->number(c) + b->number(c);
+        const Decimal x = a->number(c), y = b->number(c);
+        return arithmeticAt(pos, [&] { return kMinus ? x - y : x + y; });
     }
     int scale64() const override { return fast ? scale : -1; }
     int digits64() const override {
@@ -310,16 +334,24 @@ struct Concat final : Binary {
     }
 };
 
-int32_t wholeDays(const Decimal& d) { return static_cast<int32_t>(d.toLongLong()); }
+// The days a date may hold: 01/01/0001 to 31/12/9999.
+const int32_t kLastDay = Date::fromYmd(9999, 12, 31).days();
 
 // date + number, number + date, date - number
 struct ShiftDate final : Binary {
     ShiftDate(int p, Ptr x, Ptr y, bool minus)
         : Binary(Type::Date, p, std::move(x), std::move(y)), subtract(minus) {}
     Date date(Ctx& c) const override {
-        if (a->type == Type::Number) return b->date(c).addDays(wholeDays(a->number(c)));
-        int32_t n = wholeDays(b->number(c));
-        return a->date(c).addDays(subtract ? -n : n);
+        const bool numberFirst = a->type == Type::Number;
+        const Date d = numberFirst ? b->date(c) : a->date(c);
+        const long long n = (numberFirst ? a->number(c) : b->number(c)).toLongLong();
+        if (d.isEmpty()) return d;
+        // Whole days, the fraction dropped; beyond the calendar either way is an error.
+        const long long limit = kLastDay;
+        const long long k = n > limit ? limit + 1 : n < -limit ? -limit - 1 : n;
+        const long long days = d.days() + (subtract ? -k : k);
+        if (days < 1 || days > kLastDay) overflowAt(pos, "data oltre il 31/12/9999 o prima dell'01/01/0001");
+        return Date::fromDays(static_cast<int32_t>(days));
     }
     bool canFail() const override { return true; }  // a date beyond the calendar
     bool subtract;
@@ -733,6 +765,12 @@ std::vector<Token> tokenize(std::string_view s) {
 
 // ---- parser ---------------------------------------------------------------
 
+// Parentheses, signs, .NOT. and calls nest at most this deep, and a tree
+// (a long run of + or .OR. makes one) reaches at most kMaxDepth: parsing and
+// evaluating recurse, and the stack must hold out.
+constexpr int kMaxNesting = 200;
+constexpr int kMaxDepth = 2000;
+
 class Parser {
 public:
     Parser(std::string_view text, const Structure& s, const std::vector<Value>& params)
@@ -758,6 +796,21 @@ private:
     void expect(Tok k, const char* what) {
         if (!accept(k)) syntax(peek().pos, std::string("atteso ") + what);
     }
+
+    // Held while a nested part is parsed.
+    class Nest {
+    public:
+        Nest(Parser& p, int pos) : p_(p) {
+            if (++p_.nesting_ > kMaxNesting)
+                syntax(pos, "espressione annidata oltre " + std::to_string(kMaxNesting) + " livelli");
+        }
+        ~Nest() { --p_.nesting_; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+
+    private:
+        Parser& p_;
+    };
 
     static void requireLogical(const Ptr& x, int pos, const char* op) {
         if (x->type != Type::Logical)
@@ -806,6 +859,7 @@ private:
     Ptr notExpr() {
         if (peek().kind != Tok::Not) return comparison();
         int pos = take().pos;
+        Nest nest(*this, pos);
         Ptr x = notExpr();
         requireLogical(x, pos, ".NOT.");
         return fold(std::make_unique<Not>(Type::Logical, pos, std::move(x)));
@@ -891,6 +945,7 @@ private:
     Ptr unary() {
         if (peek().kind == Tok::Minus || peek().kind == Tok::Plus) {
             const Token& t = take();
+            Nest nest(*this, t.pos);
             Ptr x = unary();
             if (x->type != Type::Number)
                 mismatch(t.pos, std::string(t.text) + " vuole un numero, non " + typeName(x->type));
@@ -916,6 +971,7 @@ private:
                     syntax(t.pos, "manca il valore per il parametro " + std::to_string(nextParam_ + 1));
                 return std::make_unique<Const>(params_[nextParam_++], t.pos);
             case Tok::LParen: {
+                Nest nest(*this, t.pos);
                 Ptr x = orExpr();
                 expect(Tok::RParen, "')'");
                 return x;
@@ -946,6 +1002,7 @@ private:
     }
 
     Ptr call(const Token& name) {
+        Nest nest(*this, name.pos);
         expect(Tok::LParen, "'('");
         std::vector<Ptr> args;
         if (peek().kind != Tok::RParen) {
@@ -987,6 +1044,8 @@ private:
 
     // A subexpression that reads no field is computed once, here.
     static Ptr fold(Ptr x) {
+        if (x->depth > kMaxDepth)
+            syntax(x->pos, "espressione di oltre " + std::to_string(kMaxDepth) + " livelli di operazioni");
         if (x->varies) return x;
         RecordView none;
         Ctx c(none);
@@ -1006,6 +1065,7 @@ private:
     const std::vector<Value>& params_;
     size_t nextParam_ = 0;
     int end_;
+    int nesting_ = 0;
 };
 
 bool blank(std::string_view s) {

@@ -419,6 +419,79 @@ TEST(ExprErrors, PositionsAndCodes) {
     }
 }
 
+// Arithmetic beyond what a value holds is an error at its operator, found
+// when compiled where no field is read, else when the record is evaluated.
+TEST(ExprErrors, OverflowIsAnErrorAtItsOperator) {
+    const std::string nines(38, '9');
+    std::string rec = people().make({{"DAY", dmy(31, 12, 2020)}, {"QTY", dec("1.5")}});
+    struct Overflow {
+        std::string text;
+        std::vector<Value> params;
+        int pos;
+    } cases[] = {
+        {"DAY + 2147483647 = DAY", {}, 4},
+        {"DAY - 2147483647 = DAY", {}, 4},
+        {"2147483647 + DAY = DAY", {}, 11},
+        {"DAY + 3000000 = DAY", {}, 4},  // past 31/12/9999
+        {"DAY + ? = DAY", {Value(Decimal::parse(nines).value())}, 4},
+        {"DAY - ? = DAY", {Value(-Decimal::parse(nines).value())}, 4},
+        {nines + " + 1 > 0", {}, 39},
+        {"QTY + " + nines + " > 0", {}, 4},
+        {"-" + nines + " - 1 < 0", {}, 40},
+        {"QTY - ? < 0", {Value(-Decimal::parse(nines).value())}, 4},
+        {"? + ? > 0", {Value(Decimal::parse(nines).value()), Value(dec("0.5"))}, 2},
+    };
+    for (const auto& c : cases) {
+        try {
+            people().passes(rec, c.text, c.params);
+            ADD_FAILURE() << "no error for: " << c.text;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), ErrorCode::TooWide) << c.text << ": " << e.what();
+            EXPECT_EQ(e.position(), c.pos) << c.text << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find("posizione " + std::to_string(c.pos)), std::string::npos)
+                << e.what();
+        }
+    }
+    // At the edges themselves the values are exact.
+    EXPECT_EQ(people().eval(rec, "DAY + 2914269").date(), dmy(31, 12, 9999));
+    EXPECT_EQ(people().eval(rec, "DAY - 737789").date(), dmy(1, 1, 1));
+    EXPECT_EQ(people().eval(rec, nines + " - 1 + 1").number(), Decimal::parse(nines).value());
+    EXPECT_TRUE(people().passes(rec, nines + " > 0.000000000000000001"));
+    EXPECT_TRUE(people().passes(rec, "-" + nines + " < -0.000000000000000001"));
+}
+
+TEST(ExprErrors, NestingBeyondItsLimitIsASyntaxErrorNotACrash) {
+    std::string rec = people().make({{"QTY", dec("2")}, {"ACTIVE", true}});
+    auto nested = [](int n, const std::string& open, const std::string& inner, const std::string& close) {
+        std::string t;
+        for (int i = 0; i < n; ++i) t += open;
+        t += inner;
+        for (int i = 0; i < n; ++i) t += close;
+        return t;
+    };
+    auto chain = [](int n, const std::string& term, const std::string& op) {
+        std::string t = term;
+        for (int i = 1; i < n; ++i) t += op + term;
+        return t;
+    };
+    // Well within the limits these still work.
+    EXPECT_TRUE(people().passes(rec, nested(150, "(", "QTY = 2", ")")));
+    EXPECT_TRUE(people().passes(rec, nested(150, ".NOT. ", "ACTIVE", "")));
+    EXPECT_EQ(people().eval(rec, chain(1500, "QTY", " + ")).number(), Decimal(3000));
+    for (const std::string& text : {nested(10000, "(", "QTY = 2", ")"), nested(10000, "-", "QTY", "") + " = 2",
+                                    nested(10000, ".NOT. ", "ACTIVE", ""), nested(10000, "Upper(", "NAME", ")") + " = ''",
+                                    chain(100000, "QTY", " + ") + " > 0", chain(100000, "ACTIVE", " .OR. ")}) {
+        try {
+            people().passes(rec, text);
+            ADD_FAILURE() << "no error for a text of " << text.size() << " characters";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), ErrorCode::Syntax) << e.what();
+            EXPECT_GE(e.position(), 0) << e.what();
+            EXPECT_NE(std::string(e.what()).find("posizione"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(ExprKeys, NonLogicalEvaluatesButDoesNotTest) {
     std::string rec = people().make({{"NAME", "bianchi"}, {"QTY", dec("4.25")}, {"DAY", dmy(2, 1, 2023)}});
     Expr key = Expr::compile("Upper(Left(NAME, 4))", people().s);
