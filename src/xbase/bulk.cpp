@@ -171,7 +171,7 @@ uint32_t Table::appendFrom(const std::string& sourcePath, std::string_view condi
     std::vector<std::string> out;
     Table* s = src.get();
     auto memoRead = [s](int j, const char* b) {
-        return s->memo_ ? s->memo_->read(codec::memoBlock(s->structure_[j], b)) : std::string();
+        return s->memo_ ? s->memo_->read(s->structure_[j], b) : std::string();
     };
     src->forEachVisible([&](uint32_t, const char* b) {
         RecordView v{&s->structure_, b, {}};
@@ -244,7 +244,7 @@ uint32_t Table::sortTo(const std::string& destPath, const std::vector<std::strin
     const auto len = static_cast<size_t>(structure_.recordLength());
     forEachVisible([&](uint32_t, const char* b) {
         RecordView v{&structure_, b, {}};
-        if (memo_) v.memo = [&](int j) { return memo_->read(codec::memoBlock(structure_[j], b)); };
+        if (memo_) v.memo = [&](int j) { return memo_->read(structure_[j], b); };
         if (!cond.test(v)) return true;
         Row row;
         for (const auto& o : keyOrders) {
@@ -268,7 +268,7 @@ uint32_t Table::sortTo(const std::string& destPath, const std::vector<std::strin
             r.bytes_ = row.bytes;
             for (int i = 0; i < structure_.count(); ++i)
                 if (structure_[i].type == 'M')
-                    r.memos_[i] = memo_->read(codec::memoBlock(structure_[i], row.bytes.data()));
+                    r.memos_[i] = memo_->read(structure_[i], row.bytes.data());
             dest->writeMemos(r);
             row.bytes = r.bytes_;
         }
@@ -319,7 +319,7 @@ uint32_t Table::totalTo(const std::string& destPath, std::string_view keyField, 
             Record r(dest->structure_);
             r.bytes_ = g.first;
             for (int i = 0; i < structure_.count(); ++i)
-                if (structure_[i].type == 'M') r.memos_[i] = memo_->read(codec::memoBlock(structure_[i], g.first.data()));
+                if (structure_[i].type == 'M') r.memos_[i] = memo_->read(structure_[i], g.first.data());
             dest->writeMemos(r);
             g.first = r.bytes_;
         }
@@ -341,7 +341,7 @@ std::vector<std::vector<Value>> Table::copyToList(const std::vector<std::string>
                 case Type::Date: row.emplace_back(codec::date(f, b)); break;
                 case Type::Logical: row.emplace_back(codec::logical(f, b)); break;
                 default:
-                    row.emplace_back(f.type == 'M' ? (memo_ ? memo_->read(codec::memoBlock(f, b)) : std::string())
+                    row.emplace_back(f.type == 'M' ? (memo_ ? memo_->read(f, b) : std::string())
                                                    : std::string(codec::text(f, b)));
             }
         }

@@ -37,6 +37,7 @@ public:
         return static_cast<int64_t>(::lseek(fd_, 0, SEEK_END));
     }
     bool truncate(uint64_t size) override { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+    bool sync() override { return ::fdatasync(fd_) == 0; }
     bool lock(LockKind kind, uint64_t offset, uint64_t len) override {
         struct flock fl{};
         fl.l_type = kind == LockKind::Read ? F_RDLCK : F_WRLCK;

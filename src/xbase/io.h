@@ -21,6 +21,8 @@ public:
     virtual long write(uint64_t offset, const void* buf, size_t n) = 0;
     virtual int64_t size() = 0;  // -1 on error
     virtual bool truncate(uint64_t size) = 0;
+    // Until it returns, what was written may still be only in memory.
+    virtual bool sync() { return true; }
     // A non-waiting lock on a byte range; false when someone else holds it.
     virtual bool lock(LockKind kind, uint64_t offset, uint64_t len) = 0;
     virtual void unlock(uint64_t offset, uint64_t len) = 0;

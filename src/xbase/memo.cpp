@@ -42,7 +42,8 @@ MemoFile::MemoFile(Engine& engine, std::unique_ptr<File> file, std::string path,
         uint32_t bs = static_cast<uint32_t>(header[20]) | static_cast<uint32_t>(header[21]) << 8;
         if (bs >= 32 && bs % 32 == 0) blockSize_ = bs;
     }
-    complete_ = uint64_t{le32(header)} * blockSize_;
+    // A header whose next free block lies past the end counts no more than the file holds.
+    complete_ = std::min<uint64_t>(uint64_t{le32(header)} * blockSize_, static_cast<uint64_t>(std::max<int64_t>(file_->size(), 0)));
 }
 
 size_t MemoFile::fetch(uint64_t off, const char*& p) {
@@ -58,7 +59,9 @@ size_t MemoFile::fetch(uint64_t off, const char*& p) {
     if (off >= complete_) {
         // Memos written since the header was last read: read it again.
         unsigned char header[4];
-        if (file_->read(0, header, 4) == 4) complete_ = std::max(complete_, uint64_t{le32(header)} * blockSize_);
+        if (file_->read(0, header, 4) == 4)
+            complete_ = std::max(complete_, std::min<uint64_t>(uint64_t{le32(header)} * blockSize_,
+                                                               static_cast<uint64_t>(std::max<int64_t>(file_->size(), 0))));
     }
     // Only blocks the header counts are complete (their writer raises it
     // after the data), so only those may stay in the window for later reads.
@@ -67,7 +70,8 @@ size_t MemoFile::fetch(uint64_t off, const char*& p) {
     std::vector<char>& buf = keep ? window_ : scratch_;
     buf.resize(want);
     long got = file_->read(off, buf.data(), want);
-    if (got <= 0) {
+    if (got < 0) throw Error(ErrorCode::Io, path_ + ": lettura non riuscita (" + std::strerror(errno) + ")");
+    if (got == 0) {
         buf.clear();
         return 0;
     }
@@ -82,24 +86,30 @@ std::string MemoFile::read(uint32_t block) {
     uint64_t off = static_cast<uint64_t>(block) * blockSize_;
     const char* p = nullptr;
     const size_t n = fetch(off, p);
-    if (n == 0) return {};
+    if (n == 0)
+        throw Error(ErrorCode::Corrupt, path_ + ": il blocco memo " + std::to_string(block) + " è oltre la fine del file");
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     if (n >= 8 && u[0] == 0xFF && u[1] == 0xFF && u[2] == 0x08 && u[3] == 0x00) {
         // dBASE IV block: the length counts the eight header bytes.
         const uint32_t len = le32(u + 4);
-        if (len < 8 || len - 8 > kMaxMemo) return {};
+        const auto pastEnd = [&] {
+            return Error(ErrorCode::Corrupt, path_ + ": la lunghezza del memo al blocco " + std::to_string(block) +
+                                                 " va oltre la fine del file");
+        };
+        if (len < 8 || len - 8 > kMaxMemo) throw pastEnd();
         if (len <= n) return std::string(p + 8, len - 8);
         std::string s(len - 8, '\0');
         std::memcpy(s.data(), p + 8, n - 8);
-        // The rest straight from the file; a memo longer than the file reads as none.
+        // The rest straight from the file, which must hold it.
         for (size_t at = n - 8; at < s.size();) {
             long r = file_->read(off + 8 + at, s.data() + at, s.size() - at);
-            if (r <= 0) return {};
+            if (r < 0) throw Error(ErrorCode::Io, path_ + ": lettura non riuscita (" + std::strerror(errno) + ")");
+            if (r == 0) throw pastEnd();
             at += static_cast<size_t>(r);
         }
         return s;
     }
-    // dBASE III: text up to the first end mark.
+    // dBASE III: text up to the first end mark, or to the file's end.
     if (const auto* end = static_cast<const char*>(std::memchr(p, 0x1A, n))) return std::string(p, end);
     std::string out(p, n);
     off += n;
@@ -116,6 +126,14 @@ std::string MemoFile::read(uint32_t block) {
         off += static_cast<uint64_t>(r);
     }
     return out;
+}
+
+std::string MemoFile::read(const Field& f, const char* rec) {
+    try {
+        return read(codec::memoBlock(f, rec));
+    } catch (const Error& e) {
+        throw Error(e.code(), "campo " + f.name + ": " + e.what());
+    }
 }
 
 uint32_t MemoFile::write(const std::string& text) { return writeAll({text})[0]; }
@@ -158,9 +176,11 @@ std::vector<uint32_t> MemoFile::writeAll(const std::vector<std::string_view>& te
     readExact(*file_, 0, header, 4, path_);
     uint32_t next = le32(header);
     int64_t size = file_->size();
-    // A header left behind by a crash may point inside used blocks: never overwrite them.
-    uint32_t byEnd = size < 0 ? 0 : static_cast<uint32_t>((static_cast<uint64_t>(size) + bs - 1) / bs);
-    if (next < byEnd) next = byEnd;
+    if (size < 0) throw Error(ErrorCode::Io, path_ + ": impossibile leggere la dimensione");
+    // New blocks go at the end: a header left behind by a crash may point
+    // inside used blocks, and one pointing past the end would grow the file by the gap.
+    uint32_t byEnd = static_cast<uint32_t>((static_cast<uint64_t>(size) + bs - 1) / bs);
+    if (next != byEnd) next = byEnd;
     if (next == 0) next = 1;
     writeExact(*file_, static_cast<uint64_t>(next) * bs, data.data(), data.size(), path_);
     putLe32(header, next + static_cast<uint32_t>(data.size() / bs));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io.h"
+#include "structure.h"
 
 namespace xbase {
 
@@ -22,7 +23,10 @@ public:
     // dbase4: the table's version byte says dBASE IV memos.
     MemoFile(Engine& engine, std::unique_ptr<File> file, std::string path, bool dbase4);
 
+    // Throws Error(Corrupt) for a block or a length beyond the file's end.
     std::string read(uint32_t block);
+    // The memo of a record's field; an error names the field.
+    std::string read(const Field& f, const char* rec);
     // Writes a new memo and returns its first block; 0 for an empty text.
     uint32_t write(const std::string& text);
     // Writes several memos under one hold of the append lock, so that a

@@ -136,7 +136,7 @@ uint32_t memoBlock(const Field& f, const char* rec) {
     uint32_t n = 0;
     if (f.width == 4) {  // dBASE 7 / FoxPro style binary pointer
         std::memcpy(&n, rec + f.offset, 4);
-        return n;
+        return n == 0x20202020u ? 0 : n;  // a blanked record's four spaces: no memo
     }
     for (int i = 0; i < f.width; ++i) {
         char c = rec[f.offset + i];
@@ -146,9 +146,15 @@ uint32_t memoBlock(const Field& f, const char* rec) {
 }
 
 void putMemoBlock(const Field& f, char* rec, uint32_t block) {
+    if (f.width == 4) {  // the binary pointer memoBlock reads
+        std::memcpy(rec + f.offset, &block, 4);
+        return;
+    }
     std::memset(rec + f.offset, ' ', static_cast<size_t>(f.width));
     if (block == 0) return;
     std::string s = std::to_string(block);
+    if (s.size() > static_cast<size_t>(f.width))
+        throw Error(ErrorCode::TooWide, "blocco memo " + s + " troppo grande per il campo " + f.name);
     std::memcpy(rec + f.offset + f.width - static_cast<int>(s.size()), s.data(), s.size());
 }
 
@@ -183,7 +189,10 @@ void put(const Field& f, char* rec, const Value& v) {
         case 'D': {
             if (!v.isDate()) throw mismatch();
             std::string s = v.date().toStorage();
-            std::memcpy(p, s.data(), 8);
+            if (s.size() != static_cast<size_t>(f.width))
+                throw Error(ErrorCode::TooWide, "data " + s + " non adatta al campo " + f.name + " largo " +
+                                                    std::to_string(f.width));
+            std::memcpy(p, s.data(), s.size());
             break;
         }
         case 'L':

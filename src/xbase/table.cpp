@@ -20,7 +20,6 @@ namespace xbase {
 
 namespace {
 
-constexpr uint64_t kOpenLockOffset = 1000000000ull - 1;  // shared (read) or exclusive (write) open
 constexpr size_t kReadAhead = 128 * 1024;
 constexpr size_t kScanChunk = 256 * 1024;
 constexpr size_t kWalkBlock = 64 * 1024;
@@ -175,6 +174,7 @@ std::unique_ptr<Table> Table::open(const std::string& path, OpenOptions options,
             throw busy();
     }
     t->readHeader(true);
+    t->completeInterruptedPack();
     if (t->structure_.hasMemo()) {
         std::string mp = memoPathFor(path);
         auto mf = engine.vfs().open(mp, !options.readOnly);
@@ -235,25 +235,44 @@ void Table::readHeader(bool initial) {
             name = std::string(trim(name));
             Field f{upper1252(name), static_cast<char>(p[11]), p[16], p[17], 0};
             if (f.name.empty()) throw Error(ErrorCode::Corrupt, path_ + ": descrittore di campo senza nome");
+            // Every codec reads and writes a field within the width its type
+            // has, so a width no writer makes refuses the table here.
+            auto badWidth = [&](const std::string& allowed) {
+                return Error(ErrorCode::Corrupt, path_ + ": larghezza " + std::to_string(f.width) + " non valida per il campo " +
+                                                     f.name + " di tipo " + std::string(1, f.type) + " (ammessa: " +
+                                                     allowed + ")");
+            };
             switch (f.type) {
                 case 'C':
                     // Wide text fields keep the high byte of the width in the decimals.
                     f.width = p[16] | p[17] << 8;
                     f.decimals = 0;
+                    if (f.width < 1) throw badWidth("da 1 a 65535");
                     break;
                 case 'N':
                 case 'F':
-                    if (f.width > 20 || f.decimals > f.width)
-                        throw Error(ErrorCode::Corrupt, path_ + ": larghezza non valida per il campo " + f.name);
+                    if (f.width < 1 || f.width > 20) throw badWidth("da 1 a 20");
+                    if (f.decimals >= f.width)
+                        throw Error(ErrorCode::Corrupt, path_ + ": " + std::to_string(f.decimals) + " decimali non validi per il campo " +
+                                                            f.name + " largo " + std::to_string(f.width) +
+                                                            " (ammessi: meno della larghezza)");
                     break;
                 case 'D':
+                    if (f.width != 8) throw badWidth("8");
+                    f.decimals = 0;
+                    break;
                 case 'L':
+                    if (f.width != 1) throw badWidth("1");
+                    f.decimals = 0;
+                    break;
                 case 'M':
+                    // Ten digits, or four bytes of binary block number.
+                    if (f.width != 10 && f.width != 4) throw badWidth("10 o 4");
+                    f.decimals = 0;
                     break;
                 default:
                     throw Error(ErrorCode::Corrupt, path_ + ": tipo di campo non gestito per " + f.name);
             }
-            if (f.width < 1) throw Error(ErrorCode::Corrupt, path_ + ": larghezza non valida per il campo " + f.name);
             s.addField(f);
         }
         if (s.count() == 0) throw Error(ErrorCode::Corrupt, path_ + ": tabella senza campi");
@@ -399,7 +418,7 @@ std::string Table::readMemo(int field) const {
     if (!memo_) return {};
     auto it = pendingMemos_.find(field);
     if (it != pendingMemos_.end()) return it->second;
-    return memo_->read(codec::memoBlock(structure_[field], rec_.data()));
+    return memo_->read(structure_[field], rec_.data());
 }
 
 Value Table::get(std::string_view field) const { return get(structure_.require(field)); }
@@ -454,7 +473,7 @@ Value Table::valueAt(uint32_t recno, int i) {
         case Type::Logical: return codec::logical(f, r);
         default:
             if (f.type != 'M') return std::string(codec::text(f, r));
-            return memo_ ? memo_->read(codec::memoBlock(f, r)) : std::string();
+            return memo_ ? memo_->read(f, r) : std::string();
     }
 }
 
@@ -464,7 +483,7 @@ bool Table::passes(uint32_t, const char* bytes) const {
     RecordView v;
     v.structure = &structure_;
     v.data = bytes;
-    if (memo_) v.memo = [this, bytes](int field) { return memo_->read(codec::memoBlock(structure_[field], bytes)); };
+    if (memo_) v.memo = [this, bytes](int field) { return memo_->read(structure_[field], bytes); };
     return filter_.test(v);
 }
 
@@ -810,7 +829,7 @@ void Table::forEachVisible(const std::function<bool(uint32_t, const char*)>& fn,
     RecordView view;
     view.structure = &structure_;
     if (memo_ && !noFilter)
-        view.memo = [this, &view](int field) { return memo_->read(codec::memoBlock(structure_[field], view.data)); };
+        view.memo = [this, &view](int field) { return memo_->read(structure_[field], view.data); };
     auto visible = [&](const char* b) {
         if (!showDeleted_ && b[0] == '*') return false;
         if (noFilter) return true;
@@ -1282,38 +1301,6 @@ void Table::startBulkWrite() {
     if (options_.shared) throw Error(ErrorCode::Busy, path_ + ": l'operazione richiede l'uso esclusivo della tabella");
     flush();
     syncWithFile();
-}
-
-void Table::pack() {
-    startBulkWrite();
-    const auto len = static_cast<uint32_t>(structure_.recordLength());
-    uint32_t kept = 0;
-    std::vector<char> out;
-    // Records only move towards the start, so writing behind the reader is safe.
-    scanFile(*file_, path_, headerLength_, count_, len, [&](uint32_t, const char* b) {
-        if (b[0] == '*') return;
-        ++kept;
-        out.insert(out.end(), b, b + len);
-        if (out.size() >= kScanChunk) {
-            uint32_t n = static_cast<uint32_t>(out.size() / len);
-            writeExact(*file_, recordOffset(kept - n + 1), out.data(), out.size(), path_);
-            out.clear();
-        }
-    });
-    if (!out.empty()) {
-        uint32_t n = static_cast<uint32_t>(out.size() / len);
-        writeExact(*file_, recordOffset(kept - n + 1), out.data(), out.size(), path_);
-    }
-    const char eofMark = 0x1A;
-    writeExact(*file_, recordOffset(kept + 1), &eofMark, 1, path_);
-    count_ = kept;
-    writeHeaderCount();
-    if (!file_->truncate(recordOffset(kept + 1) + 1)) throw Error(ErrorCode::Io, path_ + ": impossibile accorciare il file");
-    dropCaches();
-    racy_ = true;
-    for (auto& o : orders_) buildOrder(*o);
-    computeScope();
-    goTop();
 }
 
 void Table::zap() {

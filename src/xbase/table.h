@@ -180,7 +180,11 @@ public:
     void restoreState(const TableState& s);
 
     // --- bulk (pack and zap need an exclusive open)
+    // Removes the deleted records in place. Killed at any point, it leaves a
+    // journal that the next open finds alone completes.
     void pack();
+    // The journal an interrupted pack leaves beside its table.
+    static std::string packJournalPath(const std::string& tablePath);
     void zap();
     // Appends the records of another table, field by field by name. Returns how many.
     uint32_t appendFrom(const std::string& sourcePath, std::string_view condition = {},
@@ -218,6 +222,8 @@ private:
     // The lock layout: the append lock at the base, record n at base + n,
     // the table lock over the base's next 10^9 bytes.
     static constexpr uint64_t kLockBase = 1000000000ull;
+    // Shared (read) or exclusive (write) open, below the lock base.
+    static constexpr uint64_t kOpenLockOffset = kLockBase - 1;
 
     Table(Engine& engine, std::string path, OpenOptions options);
 
@@ -276,6 +282,11 @@ private:
     // `bytes` is null when withBytes is false (callers that need only the numbers).
     void forEachVisible(const std::function<bool(uint32_t recno, const char* bytes)>& fn, bool withBytes = true);
     void startBulkWrite();
+    struct PackJournal;
+    void applyPackJournal(File& journal, const PackJournal& j);
+    void endPackAt(uint32_t kept);  // the end mark, the count and the file's length
+    // At open: writes a whole journal over the table, drops one never finished.
+    void completeInterruptedPack();
 
     Engine& engine_;
     std::string path_;

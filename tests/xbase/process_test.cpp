@@ -532,6 +532,70 @@ TEST_F(Processes, AppenderKilledMidwayLeavesEveryCompleteRecord) {
     EXPECT_EQ(again->get("NOTE").text(), std::string(700, 'z'));
 }
 
+// ---------------------------------------------------------------- pack
+
+TEST_F(Processes, APackKilledPartWayIsUndoneOrCompletedByTheNextOpen) {
+    const std::string p = path("pk.dbf");
+    constexpr long long kRecords = 60000;
+    auto gone = [](long long n) { return n % 3 == 0 || (n > 10000 && n < 12000); };
+    Table::create(p, {{"NUM", 'N', 7}, {"TAG", 'C', 24}});
+    {
+        Engine e;
+        auto t = Table::open(p, {false, false}, e);
+        for (long long n = 1; n <= kRecords; ++n) {
+            Record r = t->blankRecord();
+            r.set("NUM", Value(n));
+            r.set("TAG", tagFor(0, n));
+            ASSERT_NE(t->append(r), 0u);
+            if (gone(n)) t->deleteRecord();
+        }
+    }
+    const std::string original = support::readAll(p);
+    long long kept = 0;
+    for (long long n = 1; n <= kRecords; ++n) kept += !gone(n);
+
+    // Kills at different moments of the pack; each round starts from the unpacked table.
+    const int delaysUs[] = {0, 100, 400, 1000, 2500, 5000, 10000, 20000, 40000, 80000};
+    int completedAfterTheKill = 0;
+    for (int delay : delaysUs) {
+        SCOPED_TRACE("kill after " + std::to_string(delay) + " us");
+        support::writeAll(p, original);
+        Peer packer([&](Peer& me) {
+            Engine mine;
+            auto t = Table::open(p, {false, false}, mine);
+            me.send('P');
+            t->pack();
+            me.send('D');
+            return me.receive() == 'E' ? 0 : 3;
+        });
+        ASSERT_EQ(packer.receive(), 'P');
+        if (delay) ::usleep(static_cast<useconds_t>(delay));
+        ::kill(packer.pid(), SIGKILL);
+        ASSERT_EQ(packer.join(), 128 + SIGKILL);
+        completedAfterTheKill += fs::exists(Table::packJournalPath(p));
+
+        Engine e;
+        auto t = Table::open(p, {false, false}, e);
+        EXPECT_FALSE(fs::exists(Table::packJournalPath(p)));
+        t->setShowDeleted(true);
+        const bool packed = t->recordCount() != static_cast<uint32_t>(kRecords);
+        if (packed) {
+            ASSERT_EQ(t->recordCount(), static_cast<uint32_t>(kept));
+        }
+        long long want = 0, seen = 0;
+        for (t->goTop(); !t->eof(); t->skip(), ++seen) {
+            do ++want;
+            while (packed && gone(want));
+            ASSERT_EQ(number(t->get("NUM")), want) << "record " << t->recno();
+            ASSERT_EQ(text(t->get("TAG")), tagFor(0, want)) << "record " << t->recno();
+            ASSERT_EQ(t->deleted(), !packed && gone(want)) << "record " << t->recno();
+        }
+        EXPECT_EQ(seen, packed ? kept : kRecords);
+    }
+    // How many kills fell inside the pack depends on the machine; the record says it.
+    RecordProperty("killed_inside_the_pack", completedAfterTheKill);
+}
+
 // ---------------------------------------------------------------- orders
 
 TEST_F(Processes, OrdersTakeInOtherProcessesChangesAtTheNextRefreshPoint) {
