@@ -216,7 +216,10 @@ uint32_t Table::appendFromText(const std::string& textPath) {
                     else if (c == 'F' || c == 'N') rec[static_cast<size_t>(f.offset)] = 'F';
                     break;
                 }
-                default: std::memcpy(rec.data() + f.offset, piece.data(), piece.size()); break;
+                default:
+                    // A short line leaves the fields past its end blank (and an empty piece has no bytes).
+                    if (!piece.empty()) std::memcpy(rec.data() + f.offset, piece.data(), piece.size());
+                    break;
             }
         }
         out.push_back(std::move(rec));

@@ -267,5 +267,15 @@ TEST(FoundByFuzzing, ExpressionsEvaluateOrFailCleanly) {
     }
 }
 
+TEST_F(TableTest, FoundByFuzzingTextLinesShorterThanTheRecordLeaveTheRestBlank) {
+    auto t = make("in.dbf", {{"A", 'C', 3}, {"B", 'C', 4}, {"N", 'N', 3}});
+    // Lines that end before a text field, inside one, and one of a single character.
+    writeAll(dir.file("in.txt"), "AB\r\nABCDE\nX\n");
+    EXPECT_EQ(t->appendFromText(dir.file("in.txt")), 3u);
+    EXPECT_EQ(column(*t, "A"), (std::vector<std::string>{"AB", "ABC", "X"}));
+    EXPECT_EQ(column(*t, "B"), (std::vector<std::string>{"", "DE", ""}));
+    EXPECT_EQ(column(*t, "N"), (std::vector<std::string>{"0", "0", "0"}));
+}
+
 }  // namespace
 }  // namespace xbase::test
