@@ -1,6 +1,6 @@
 // A table and its memo file from damaged bytes: opened, scanned field by
-// field with its memos read, counted under a filter, walked backwards, and
-// given one record with a memo.
+// field with its memos read, counted under a filter, walked backwards and
+// in orders, given one record with a memo, and packed.
 // Input: four bytes (little-endian) of .dbf length, the .dbf, then the .dbt.
 
 #include <cstdint>
@@ -69,6 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         t->goBottom();
         for (uint32_t n = 0; !t->bof() && n <= t->recordCount(); ++n) t->skip(-1);
+        // Orders on the first fields of each kind, walked and sought.
+        for (int i = 0, made = 0; i < t->structure().count() && made < 3; ++i) {
+            const xbase::Field& f = t->structure()[i];
+            if (f.type == 'M') continue;
+            try {
+                t->createOrder(f.name);
+                ++made;
+                readEverything(*t);
+                (void)t->seek(t->valueAt(1, i));
+            } catch (const xbase::Error&) {
+            }
+        }
+        t->setOrder(0);
         xbase::Record r = t->blankRecord();
         for (int i = 0; i < t->structure().count(); ++i) {
             const xbase::Field& f = t->structure()[i];
