@@ -277,5 +277,88 @@ TEST_F(TableTest, FoundByFuzzingTextLinesShorterThanTheRecordLeaveTheRestBlank) 
     EXPECT_EQ(column(*t, "N"), (std::vector<std::string>{"0", "0", "0"}));
 }
 
+// Damaged copies of a table of every field kind, made by a seeded generator
+// (the same copies on every run): each opens and reads, takes a record with
+// a memo and packs, or fails with an engine error; no walk outlasts the
+// records, and no file grows beyond what was written to it.
+TEST_F(TableTest, ThousandsOfDamagedCopiesReadWithinTheirBoundsOrFailCleanly) {
+    {
+        auto t = make("seed.dbf", {{"CODICE", 'C', 8}, {"QTA", 'N', 10, 2}, {"GIORNO", 'D'}, {"FATTO", 'L'},
+                                   {"NOTE", 'M'}, {"DESCRI", 'C', 30}});
+        for (int i = 1; i <= 12; ++i) {
+            Record r = t->blankRecord();
+            r.set("CODICE", "C" + std::to_string(i));
+            r.set("QTA", Value(static_cast<long long>(i * 7)));
+            r.set("GIORNO", Date::fromYmd(2020, i, i));
+            r.set("FATTO", i % 2 == 0);
+            if (i % 3 != 0) r.set("NOTE", std::string(static_cast<size_t>(i) * 90, static_cast<char>('a' + i)));
+            r.set("DESCRI", "descrizione " + std::to_string(i));
+            ASSERT_NE(t->append(r), 0u);
+            if (i % 4 == 0) t->deleteRecord();
+        }
+    }
+    const std::string dbf = readAll(dir.file("seed.dbf")), dbt = readAll(dir.file("seed.dbt"));
+    uint64_t state = 20261227;
+    auto next = [&](uint64_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<size_t>((state >> 33) % bound);
+    };
+    const size_t headerLength = 32 + 32 * 6 + 1;
+    int opened = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::string d = dbf, m = dbt;
+        for (size_t k = 1 + next(3); k > 0; --k) {
+            std::string& b = next(4) == 0 ? m : d;
+            if (b.size() < headerLength + 8) continue;  // already cut short
+            switch (next(5)) {
+                case 0:  // a byte of the header or the descriptors
+                    b[next(std::min(b.size(), headerLength + 1))] = static_cast<char>(next(256));
+                    break;
+                case 1:  // a byte anywhere
+                    b[next(b.size())] = static_cast<char>(next(256));
+                    break;
+                case 2: {  // a count, a length or a pointer made large
+                    const size_t at = next(std::min(b.size(), headerLength) - 4);
+                    const uint32_t v = next(2) ? 0xFFFFFFF0u - static_cast<uint32_t>(next(64)) : static_cast<uint32_t>(next(1u << 20));
+                    std::memcpy(&b[at], &v, 4);
+                    break;
+                }
+                case 3:  // digits where a memo pointer or a number lies
+                    b[headerLength + 1 + next(b.size() - headerLength - 1)] = static_cast<char>('0' + next(10));
+                    break;
+                default:  // cut short
+                    b.resize(next(b.size()) + 1);
+                    break;
+            }
+        }
+        writeAll(dir.file("d.dbf"), d);
+        writeAll(dir.file("d.dbt"), m);
+        try {
+            auto t = Table::open(dir.file("d.dbf"), {false, false}, engine);
+            ++opened;
+            t->setShowDeleted(true);
+            const uint32_t count = t->recordCount();
+            uint32_t steps = 0;
+            for (t->goTop(); !t->eof() && steps <= count; t->skip(), ++steps)
+                for (int i = 0; i < t->structure().count(); ++i) {
+                    try {
+                        (void)t->get(i);
+                    } catch (const Error&) {
+                    }
+                }
+            ASSERT_LE(steps, count) << "round " << round;
+            Record r = t->blankRecord();
+            if (t->structure().indexOf("NOTE") >= 0 && t->structure()[t->structure().indexOf("NOTE")].type == 'M')
+                r.set("NOTE", std::string("nuova"));
+            t->append(r);
+            t->pack();
+        } catch (const Error&) {
+        }
+        ASSERT_LE(readAll(dir.file("d.dbt")).size(), m.size() + 4096) << "round " << round;
+        ASSERT_LE(readAll(dir.file("d.dbf")).size(), std::max(d.size(), dbf.size()) + 4096) << "round " << round;
+    }
+    EXPECT_GT(opened, 100);  // the damage leaves many copies that still open
+}
+
 }  // namespace
 }  // namespace xbase::test
