@@ -45,6 +45,10 @@ uint32_t Table::appendRaw(std::vector<std::string>& records) {
 uint32_t Table::appendRecords(size_t count, const std::function<const std::string&(size_t)>& recordAt,
                               const std::vector<Record>* memoSource) {
     if (count == 0) return 0;
+    // Records are laid end to end in the writes: one of another length would shift every one after it.
+    for (size_t i = 0; i < count; ++i)
+        if (recordAt(i).size() != static_cast<size_t>(structure_.recordLength()))
+            throw Error(ErrorCode::Invalid, path_ + ": record di lunghezza diversa da quella della tabella");
     flush();
     const bool shared = options_.shared;
     if (shared && !engine_.retry([&] { return file_->lock(LockKind::Write, kLockBase, 1); })) return 0;
