@@ -48,6 +48,8 @@ protected:
     }
 };
 
+const std::string kBadPointer = "(puntatore oltre il file)";
+
 TEST_F(MemoTest, DbaseFourMemosReadWithTheBlockSizeTheirHeaderStates) {
     const std::string dbf = dir.file("iv.dbf");
     Table::create(dbf, kFields, engine);
@@ -80,22 +82,30 @@ TEST_F(MemoTest, DbaseFourMemosReadWithTheBlockSizeTheirHeaderStates) {
         entry.resize((entry.size() + bs - 1) / bs * bs, '\0');
         dbt += entry;
         records.push_back(rawRecord(m.code, block));
-        want.push_back(m.brokenLength ? std::string() : body);
+        want.push_back(m.brokenLength ? kBadPointer : body);
     }
     records.push_back(rawRecord("PAST", static_cast<uint32_t>(dbt.size() / bs) + 40));  // beyond the file
-    want.emplace_back();
+    want.emplace_back(kBadPointer);
     put32(dbt, 0, static_cast<uint32_t>(dbt.size() / bs));
     writeRecords(dbf, records, static_cast<char>(0x8B));
     writeAll(dir.file("iv.dbt"), dbt);
 
     auto t = Table::open(dbf, {true, false}, engine);
+    // A length or a block past the file's end is an error for that field.
+    auto note = [&] {
+        try {
+            return t->get("NOTE").text();
+        } catch (const Error& e) {
+            return e.code() == ErrorCode::Corrupt ? kBadPointer : std::string(e.what());
+        }
+    };
     std::vector<std::string> got;
-    for (t->goTop(); !t->eof(); t->skip()) got.push_back(t->get("NOTE").text());
+    for (t->goTop(); !t->eof(); t->skip()) got.push_back(note());
     EXPECT_EQ(got, want);
     // And in the other direction, where each read starts away from the last.
     for (uint32_t r = t->recordCount(); r >= 1; --r) {
         ASSERT_TRUE(t->goTo(r));
-        EXPECT_EQ(t->get("NOTE").text(), want[r - 1]) << "record " << r;
+        EXPECT_EQ(note(), want[r - 1]) << "record " << r;
     }
     // A memo written here keeps the file's own layout and reads back.
     t->goTo(1);
