@@ -21,6 +21,7 @@
 #include "masterdata/ragionesociale.h"
 #include "masterdata/service_form.h"
 #include "masterdata/tables_form.h"
+#include "purchasing/crearich.h"
 #include "shell/about.h"
 #include "shell/maintenance.h"
 #include "shell/operators.h"
@@ -120,7 +121,7 @@ const MenuItemDef kMenu[] = {
      NOFORM(MenuScadenzarioClick)},
     {0, "GesMat", "Gestione materiali", "", "Evadi", "", nullptr},
     {1, "MenuRich", "Richieste", "Gestione richiesta ed evasione materiali", "Richiesta", "", nullptr},
-    {2, "MenuRicMat", "Richiesta materiali", "Genera richieste materie prime", "", NOFORM(Menu1Item4_1_1Click)},
+    {2, "MenuRicMat", "Richiesta materiali", "Genera richieste materie prime", "", FORM(Menu1Item4_1_1Click)},
     {2, "MenuEvaRic", "Evasione richieste", "Elabora, evade, stampa richieste", "", NOFORM(MenuEvadiRichieste)},
     {2, "MenuArcRic", "Archivio richieste", "Archivio cronologico richieste", "", NOFORM(MenuArcRicClick)},
     {1, "MenuOrd", "Ordini", "Gestione archivio ordini", "Ordine", "", nullptr},
@@ -400,6 +401,11 @@ void TForm1::MenuVenAcqClick(QObject*) {
 
 void TForm1::MenuCommClick(QObject*) {
     joborders::ArchivioCommesse form(this);
+    form.ShowModal();
+}
+
+void TForm1::Menu1Item4_1_1Click(QObject*) {
+    purchasing::CreaRich form(this);
     form.ShowModal();
 }
 

@@ -59,6 +59,7 @@ public:
     void MenuMovClick(QObject* sender);
     void MenuCommClick(QObject* sender);
     void MenuVenAcqClick(QObject* sender);
+    void Menu1Item4_1_1Click(QObject* sender);
     void MenuAzClick(QObject* sender);
     void MenuCliClick(QObject* sender);
     void MenuTabServClick(QObject* sender);
