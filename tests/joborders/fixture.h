@@ -118,12 +118,7 @@ protected:
         ASSERT_NE(t->append(r), 0u);
     }
     void addPartner(long long code, const char* kind, const char* name) {
-        auto t = xbase::Table::open(path("Dati/ANAGRA.DBF"), {true, false});
-        xbase::Record r = t->blankRecord();
-        r.set("CODICE_AN", xbase::Decimal(code));
-        r.set("TIPO_AN", std::string(kind));
-        r.set("RAGSOC_AN", kit::toTable(QString::fromUtf8(name)));
-        ASSERT_NE(t->append(r), 0u);
+        support::AppendPartner(path("Dati/ANAGRA.DBF"), code, kind, name);
     }
 
     // Locks are tried once: a refused one is refused at once.

@@ -111,4 +111,14 @@ private:
     bool started_ = false;
 };
 
+// A partner of the given code, kind and name appended to the partner table.
+inline void AppendPartner(const std::string& anagra, long long code, const char* kind, const char* name) {
+    auto t = xbase::Table::open(anagra, {true, false});
+    xbase::Record r = t->blankRecord();
+    r.set("CODICE_AN", xbase::Decimal(code));
+    r.set("TIPO_AN", std::string(kind));
+    r.set("RAGSOC_AN", kit::toTable(QString::fromUtf8(name)));
+    ASSERT_NE(t->append(r), 0u);
+}
+
 }  // namespace support

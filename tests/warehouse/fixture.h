@@ -104,12 +104,7 @@ protected:
     }
 
     void addPartner(long long code, const char* kind, const char* name) {
-        auto t = xbase::Table::open(path("Dati/ANAGRA.DBF"), {true, false});
-        xbase::Record r = t->blankRecord();
-        r.set("CODICE_AN", xbase::Decimal(code));
-        r.set("TIPO_AN", std::string(kind));
-        r.set("RAGSOC_AN", kit::toTable(QString::fromUtf8(name)));
-        ASSERT_NE(t->append(r), 0u);
+        support::AppendPartner(path("Dati/ANAGRA.DBF"), code, kind, name);
     }
 
     void addCategory(const char* name, long long order, const char* foto) {
