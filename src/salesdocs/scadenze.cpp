@@ -1,0 +1,124 @@
+#include "salesdocs/scadenze.h"
+
+#include <QRegularExpression>
+
+#include "common/tablewalk.h"
+#include "kit/dataset.h"
+#include "kit/messages.h"
+
+namespace salesdocs {
+
+namespace {
+
+bool browsing(const kit::TDbfDataSet& ds) { return ds.lOpen() && ds.state() == kit::DataSetState::Browse; }
+
+// Instalments are stored in cents.
+Decimal inCents(const Decimal& d) { return d.rounded(2); }
+
+}  // namespace
+
+QDate UltimoGiornoMese(const QDate& d) {
+    if (!d.isValid()) return d;
+    return QDate(d.year(), d.month(), d.daysInMonth());
+}
+
+int NumeroDaTesto(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^\\s*\\+?(\\d{1,6})\\s*$"));
+    const QRegularExpressionMatch m = whole.match(text);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+std::vector<Rata> CalcolaRate(int nRate, int cadenza, const QDate& data, const Decimal& totale) {
+    std::vector<Rata> out;
+    cadenza = std::max(0, cadenza);
+    if (nRate <= 0) {
+        // One instalment for the whole amount, not moved to the month's end.
+        out.push_back({1, data.addDays(cadenza), inCents(totale)});
+        return out;
+    }
+    const Decimal quota = inCents(totale / Decimal(nRate));
+    Decimal resto = inCents(totale);
+    for (int k = 1; k <= nRate; ++k) {
+        const Decimal importo = k < nRate ? quota : resto;
+        resto -= quota;
+        out.push_back({k, UltimoGiornoMese(data.addDays(static_cast<qint64>(k) * cadenza)), importo});
+    }
+    return out;
+}
+
+QString MessaggioScadenze(int nRate, const Decimal& importoRata) {
+    return QStringLiteral("La fattura è stata inserita nello scadenzario\n%1 Rate da E. %2")
+        .arg(nRate)
+        .arg(QString::fromStdString(importoRata.toString(2)));
+}
+
+EsitoScadenze AggiornaScadenze(kit::TDbfDataSet& scadenze, long long nFatt, int nRate, int cadenza,
+                               const QDate& data, const Decimal& totale, QWidget* parent) {
+    if (!browsing(scadenze) || nFatt <= 0) return EsitoScadenze::NonAperto;
+    const kit::DataSetSnapshot saved = scadenze.SaveState();
+    auto finish = [&](EsitoScadenze e) {
+        scadenze.RestoreState(saved);
+        scadenze.RecordsWritten();
+        return e;
+    };
+
+    // The old set goes first, every time: whatever a refused lock left
+    // behind on an earlier print is replaced, never doubled.
+    const std::vector<uint32_t> vecchie = common::RecordsEqual(scadenze, "N_FATT_RA", nFatt);
+    {
+        xbase::Table& t = *scadenze.table();
+        t.clearScope();
+        t.clearFilter();
+        t.setOrder(0);
+        for (uint32_t recno : vecchie) {
+            if (!t.goTo(recno) || t.deleted()) continue;
+            if (!scadenze.Delete()) return finish(EsitoScadenze::CancellazioneRifiutata);  // told by the table layer
+        }
+    }
+
+    const std::vector<Rata> rate = CalcolaRate(nRate, cadenza, data, totale);
+    for (const Rata& r : rate) {
+        xbase::Record rec = scadenze.table()->blankRecord();
+        rec.set("N_FATT_RA", xbase::Value(nFatt));
+        rec.set("N_RATA", xbase::Value(static_cast<long long>(r.numero)));
+        rec.set("DATA_RATA", kit::toEngineValue(QVariant(r.scadenza)));
+        rec.set("IMPORTO_RA", xbase::Value(r.importo));
+        if (scadenze.AppendRecord(rec) == 0) return finish(EsitoScadenze::AppendRifiutato);  // told
+    }
+    const EsitoScadenze e = finish(EsitoScadenze::Generate);
+    if (nRate >= 1) kit::MSGINFO(MessaggioScadenze(nRate, rate.front().importo), {}, parent);
+    return e;
+}
+
+Decimal IncassatoFattura(kit::TDbfDataSet& scadenze, long long nFatt) {
+    Decimal sum;
+    if (!scadenze.lOpen()) return sum;
+    const kit::DataSetSnapshot saved = scadenze.SaveState();
+    xbase::Table& t = *scadenze.table();
+    const int f = t.structure().indexOf("INCASSO_RA");
+    for (common::SelectEqual(t, "N_FATT_RA", nFatt); !t.eof(); t.skip()) sum += t.number(f);
+    scadenze.RestoreState(saved);
+    return sum;
+}
+
+std::optional<Decimal> AggiornaPagamenti(kit::TDbfDataSet& testate, kit::TDbfDataSet& scadenze) {
+    if (!browsing(testate) || testate.Eof()) return std::nullopt;
+    const long long nFatt = testate.Num(QStringLiteral("N_FATT")).toLongLong();
+    if (nFatt <= 0) return std::nullopt;
+    const Decimal incassato = IncassatoFattura(scadenze, nFatt);
+    if (!testate.Lock()) return std::nullopt;  // the header keeps its amounts; told by the table layer
+    const Decimal totale = testate.Num(QStringLiteral("IMPOSTA")) + testate.Num(QStringLiteral("IMPONI_TOT"));
+    const bool ok = testate.Put(QStringLiteral("INCASSATO"), QVariant::fromValue(incassato)) &&
+                    testate.Put(QStringLiteral("INCASSARE"), QVariant::fromValue(totale - incassato));
+    testate.Unlock();
+    if (!ok) return std::nullopt;
+    return incassato;
+}
+
+StatoIncasso StatoDiIncasso(const Decimal& incassato, const Decimal& totale) {
+    if (incassato.isZero()) return StatoIncasso::Nulla;
+    if (incassato == totale) return StatoIncasso::Tutto;
+    return StatoIncasso::Parte;
+}
+
+}  // namespace salesdocs
