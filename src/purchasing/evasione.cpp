@@ -200,6 +200,15 @@ kit::RowState ColoreRiga(StatoRiga s) {
     return kit::RowState::Normal;
 }
 
+QColor ColoreTesto(kit::RowState s) {
+    switch (s) {
+        case kit::RowState::Green: return QColor(0x1e, 0x7b, 0x34);
+        case kit::RowState::Red: return QColor(0xc0, 0x1c, 0x28);
+        case kit::RowState::Blue: return QColor(0x1a, 0x5f, 0xb4);
+        default: return QColor(Qt::black);
+    }
+}
+
 QString TestoStato(StatoRiga s) {
     switch (s) {
         case StatoRiga::NonEvadibile: return QStringLiteral("Non evadibile");

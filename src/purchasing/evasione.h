@@ -87,6 +87,8 @@ enum class StatoRiga {
 };
 StatoRiga StatoEvasione(const Decimal& richiesta, const Decimal& evasa, const Decimal& evadibile);
 kit::RowState ColoreRiga(StatoRiga s);
+// The grid's row colours are backgrounds; a text in the same hue is drawn in this deeper one.
+QColor ColoreTesto(kit::RowState s);
 // "Non evadibile", "Evadibile parzialmente", "Evadibile totalmente".
 QString TestoStato(StatoRiga s);
 

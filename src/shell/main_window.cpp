@@ -21,7 +21,9 @@
 #include "masterdata/ragionesociale.h"
 #include "masterdata/service_form.h"
 #include "masterdata/tables_form.h"
+#include "purchasing/archivio_richieste.h"
 #include "purchasing/crearich.h"
+#include "purchasing/gestione_richieste.h"
 #include "shell/about.h"
 #include "shell/maintenance.h"
 #include "shell/operators.h"
@@ -122,8 +124,8 @@ const MenuItemDef kMenu[] = {
     {0, "GesMat", "Gestione materiali", "", "Evadi", "", nullptr},
     {1, "MenuRich", "Richieste", "Gestione richiesta ed evasione materiali", "Richiesta", "", nullptr},
     {2, "MenuRicMat", "Richiesta materiali", "Genera richieste materie prime", "", FORM(Menu1Item4_1_1Click)},
-    {2, "MenuEvaRic", "Evasione richieste", "Elabora, evade, stampa richieste", "", NOFORM(MenuEvadiRichieste)},
-    {2, "MenuArcRic", "Archivio richieste", "Archivio cronologico richieste", "", NOFORM(MenuArcRicClick)},
+    {2, "MenuEvaRic", "Evasione richieste", "Elabora, evade, stampa richieste", "", FORM(MenuEvadiRichieste)},
+    {2, "MenuArcRic", "Archivio richieste", "Archivio cronologico richieste", "", FORM(MenuArcRicClick)},
     {1, "MenuOrd", "Ordini", "Gestione archivio ordini", "Ordine", "", nullptr},
     {2, "EmissOrd", "Emissione manuale ordini", "Creazione ordine a fornitore", "", NOFORM(EmissOrdClick)},
     {2, "EmissAutOrd", "Sottoscorta", "Elenco materiale sottoscorta", "", NOFORM(EmissAutOrdClick)},
@@ -406,6 +408,16 @@ void TForm1::MenuCommClick(QObject*) {
 
 void TForm1::Menu1Item4_1_1Click(QObject*) {
     purchasing::CreaRich form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuEvadiRichieste(QObject*) {
+    purchasing::Richieste form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuArcRicClick(QObject*) {
+    purchasing::ArchivioRichieste form(this);
     form.ShowModal();
 }
 

@@ -60,6 +60,8 @@ public:
     void MenuCommClick(QObject* sender);
     void MenuVenAcqClick(QObject* sender);
     void Menu1Item4_1_1Click(QObject* sender);
+    void MenuEvadiRichieste(QObject* sender);
+    void MenuArcRicClick(QObject* sender);
     void MenuAzClick(QObject* sender);
     void MenuCliClick(QObject* sender);
     void MenuTabServClick(QObject* sender);
