@@ -127,17 +127,6 @@ std::vector<Pendente> righePendenti(xbase::Table& t, long long cliente) {
 
 // ---------------------------------------------------------------- payment terms
 
-int NumeroDaTesto(const QString& text) {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok && n > 0 ? n : 0;
-}
-
-QDate UltimoGiornoMese(const QDate& d) {
-    if (!d.isValid()) return {};
-    return QDate(d.year(), d.month(), d.daysInMonth());
-}
-
 QDate PrimaRata(const QDate& dataFattura, int nRate, int cadenza) {
     if (nRate <= 0) return dataFattura;
     return UltimoGiornoMese(dataFattura.addDays(cadenza));
@@ -152,7 +141,7 @@ RisultatoFattura GeneraFatturaDifferita(const ArchiviFatture& a, const NuovaFatt
     const std::optional<IvaCliente> iva = a.anagra ? LeggiIvaCliente(*a.anagra, f.cliente) : std::nullopt;
     if (!iva) {
         tellCustomerUnreadable(f.cliente, parent);
-        r.esito = EsitoFattura::ClienteIllegibile;
+        r.esito = EsitoNuovaFattura::ClienteIllegibile;
         return r;
     }
     const QString nome = ragioneSociale(*a.anagra, f.cliente);
@@ -164,10 +153,10 @@ RisultatoFattura GeneraFatturaDifferita(const ArchiviFatture& a, const NuovaFatt
     if (!t.lockTable()) {
         righe.RestoreState(rs);
         kit::DataErrorAlert(QStringLiteral("Record bloccato da un altro utente"), parent);
-        r.esito = EsitoFattura::RigheBloccate;
+        r.esito = EsitoNuovaFattura::RigheBloccate;
         return r;
     }
-    auto finish = [&](EsitoFattura e) {
+    auto finish = [&](EsitoNuovaFattura e) {
         t.unlockTable();
         righe.RestoreState(rs);
         r.esito = e;
@@ -176,7 +165,7 @@ RisultatoFattura GeneraFatturaDifferita(const ArchiviFatture& a, const NuovaFatt
     const std::vector<Pendente> rows = righePendenti(t, f.cliente);
     if (rows.empty()) {
         kit::MSGALERT(QStringLiteral("Nessuna riga da fatturare per il cliente: fattura non generata"), {}, parent);
-        return finish(EsitoFattura::NessunaRiga);
+        return finish(EsitoNuovaFattura::NessunaRiga);
     }
     if (rows.size() > static_cast<size_t>(kMaxRighe)) {
         kit::MSGALERT(QStringLiteral("Il cliente ha %1 righe da fatturare, una fattura ne contiene al più %2: fattura "
@@ -184,7 +173,7 @@ RisultatoFattura GeneraFatturaDifferita(const ArchiviFatture& a, const NuovaFatt
                           .arg(rows.size())
                           .arg(kMaxRighe),
                       {}, parent);
-        return finish(EsitoFattura::TroppeRighe);
+        return finish(EsitoNuovaFattura::TroppeRighe);
     }
     std::vector<RigaTotale> amounts;
     for (const Pendente& p : rows) amounts.push_back(p.totale);
@@ -194,13 +183,13 @@ RisultatoFattura GeneraFatturaDifferita(const ArchiviFatture& a, const NuovaFatt
     xbase::Table& h = *a.testate->table();
     if (const QString wide = firstTooWide(h, totalFields(tot)); !wide.isEmpty()) {
         kit::MSGALERT(QStringLiteral("Valore troppo grande per il campo %1: fattura non generata").arg(wide), {}, parent);
-        return finish(EsitoFattura::TroppoGrande);
+        return finish(EsitoNuovaFattura::TroppoGrande);
     }
 
     const Contatore c = contatoreDi(TipoDocumento::FatturaDifferita);
     const QDate dataPrima = dataContatore(a.servizio, c);
     const std::optional<long long> n = common::AssegnaNumero(a.servizio, c.campo, c.data, f.data);
-    if (!n) return finish(EsitoFattura::NumeroRifiutato);
+    if (!n) return finish(EsitoNuovaFattura::NumeroRifiutato);
     r.numero = *n;
     if (*n <= 0 || NumeroUsato(*a.testate, righe, Legame::Fattura, *n)) {
         kit::MSGALERT(QStringLiteral("Il numero %1 è già usato da un'altra fattura o nota di credito: documento non "
@@ -208,7 +197,7 @@ RisultatoFattura GeneraFatturaDifferita(const ArchiviFatture& a, const NuovaFatt
                           .arg(*n),
                       {}, parent);
         restituisciNumero(a.servizio, c, *n, dataPrima);
-        return finish(EsitoFattura::NumeroUsato);
+        return finish(EsitoNuovaFattura::NumeroUsato);
     }
 
     xbase::Record head = h.blankRecord();
@@ -230,7 +219,7 @@ RisultatoFattura GeneraFatturaDifferita(const ArchiviFatture& a, const NuovaFatt
     a.testate->RestoreState(hs);
     if (!r.testata) {  // told by the table layer: every row stays pending
         restituisciNumero(a.servizio, c, *n, dataPrima);
-        return finish(EsitoFattura::AppendRifiutato);
+        return finish(EsitoNuovaFattura::AppendRifiutato);
     }
 
     // The rows, under the table lock held since they were read.
@@ -249,12 +238,12 @@ RisultatoFattura GeneraFatturaDifferita(const ArchiviFatture& a, const NuovaFatt
     t.flush();
     r.righe = k;
     r.totale = tot.incassare;
-    finish(EsitoFattura::Generata);
+    finish(EsitoNuovaFattura::Generata);
     righe.RecordsWritten();
     return r;
 }
 
-RisultatoFattura GeneraDocumentoVuoto(const ArchiviFatture& a, Testata t) {
+RisultatoFattura GeneraFatturaVuota(const ArchiviFatture& a, Testata t) {
     RisultatoFattura r;
     if (t.tipo != TipoDocumento::FatturaDiretta && t.tipo != TipoDocumento::NotaCredito) return r;
     if (!browsing(a.testate) || !a.righe || !a.righe->lOpen() || !browsing(a.servizio) || !t.data.isValid()) return r;
@@ -262,17 +251,17 @@ RisultatoFattura GeneraDocumentoVuoto(const ArchiviFatture& a, Testata t) {
     const QDate dataPrima = dataContatore(a.servizio, c);
     const std::optional<long long> n = common::AssegnaNumero(a.servizio, c.campo, c.data, t.data);
     if (!n) {
-        r.esito = EsitoFattura::NumeroRifiutato;
+        r.esito = EsitoNuovaFattura::NumeroRifiutato;
         return r;
     }
     t.numero = *n;
     r.numero = *n;
     switch (RegistraTestata(*a.testate, *a.righe, t, &r.testata)) {
-        case EsitoTestata::Scritta: r.esito = EsitoFattura::Generata; return r;
+        case EsitoTestata::Scritta: r.esito = EsitoNuovaFattura::Generata; return r;
         case EsitoTestata::NumeroUsato:
-        case EsitoTestata::NumeroNonValido: r.esito = EsitoFattura::NumeroUsato; break;
-        case EsitoTestata::AppendRifiutato: r.esito = EsitoFattura::AppendRifiutato; break;
-        case EsitoTestata::NonAperto: r.esito = EsitoFattura::NonAperto; break;
+        case EsitoTestata::NumeroNonValido: r.esito = EsitoNuovaFattura::NumeroUsato; break;
+        case EsitoTestata::AppendRifiutato: r.esito = EsitoNuovaFattura::AppendRifiutato; break;
+        case EsitoTestata::NonAperto: r.esito = EsitoNuovaFattura::NonAperto; break;
     }
     restituisciNumero(a.servizio, c, *n, dataPrima);
     return r;
@@ -329,10 +318,6 @@ bool SelezionaFattura(const ArchiviFatture& a, bool seleziona) {
     return seleziona;
 }
 
-Decimal PrezzoScontato(const Decimal& prezzoListino, int sconto) {
-    return prezzoListino - prezzoListino / Decimal(100) * Decimal(sconto);
-}
-
 RisultatoMagazzino AggiungiArticoloFattura(const ArchiviFatture& a, const RigaDocumento& riga) {
     RisultatoMagazzino r;
     if (!browsing(a.testate) || !browsing(a.righe) || !a.magazzi || a.testate->Eof()) return r;
@@ -371,7 +356,7 @@ RisultatoMagazzino CambiaQuantitaFattura(const ArchiviFatture& a, uint32_t riga,
     RisultatoMagazzino r;
     if (!browsing(a.testate) || !browsing(a.righe) || !a.magazzi || a.testate->Eof()) return r;
     if (!IvaDellaFattura(a)) return r;
-    r = CambiaQuantitaRiga(*a.righe, *a.magazzi, a.movime, DocumentoCorrente(*a.testate), riga, quantita);
+    r = CambiaQuantitaRigaArticolo(*a.righe, *a.magazzi, a.movime, DocumentoCorrente(*a.testate), riga, quantita);
     if (r) RicalcolaFattura(a);
     return r;
 }

@@ -21,7 +21,9 @@
 
 #include "masterdata/vatcodes.h"
 #include "salesdocs/righe_magazzino.h"
+#include "salesdocs/scadenze.h"
 #include "salesdocs/store.h"
+#include "salesdocs/trasporto.h"  // PrezzoScontato
 
 class QObject;
 class QWidget;
@@ -48,19 +50,13 @@ struct ArchiviFatture {
 
 // --- payment terms
 
-// N_RATE_AN and CADENZA_AN read as numbers: a text that is no number is 0.
-int NumeroDaTesto(const QString& text);
-
-// The last day of the month of `d`.
-QDate UltimoGiornoMese(const QDate& d);
-
-// "Data 1° rata:": the invoice date when there are no instalments, else the
+// "Data 1° rata:" (N_RATE_AN and CADENZA_AN read by NumeroDaTesto): the invoice date when there are no instalments, else the
 // last day of the month in which the date plus the cadence falls.
 QDate PrimaRata(const QDate& dataFattura, int nRate, int cadenza);
 
 // --- creation
 
-enum class EsitoFattura {
+enum class EsitoNuovaFattura {
     Generata,
     NonAperto,          // a table it needs is not open (told when the form opened it)
     ClienteIllegibile,  // the customer's record cannot be read: no totals (told)
@@ -74,12 +70,12 @@ enum class EsitoFattura {
 };
 
 struct RisultatoFattura {
-    EsitoFattura esito = EsitoFattura::NonAperto;
+    EsitoNuovaFattura esito = EsitoNuovaFattura::NonAperto;
     long long numero = 0;     // N_FATT
     uint32_t testata = 0;     // the header's record
     int righe = 0;            // rows stamped
     std::optional<Decimal> totale;  // INCASSARE of a deferred invoice
-    explicit operator bool() const { return esito == EsitoFattura::Generata; }
+    explicit operator bool() const { return esito == EsitoNuovaFattura::Generata; }
 };
 
 struct NuovaFatturaDifferita {
@@ -101,7 +97,7 @@ RisultatoFattura GeneraFatturaDifferita(const ArchiviFatture& a, const NuovaFatt
 // An empty direct invoice ("DIR", numbered from P_N_FATT with its date into
 // DATA_FATT) or credit note ("NC", from P_N_NC and DATA_NC): only its header,
 // `t` as the form filled it (its number is claimed here), totals 0.
-RisultatoFattura GeneraDocumentoVuoto(const ArchiviFatture& a, Testata t);
+RisultatoFattura GeneraFatturaVuota(const ArchiviFatture& a, Testata t);
 
 // "La fattura n.  ... è stata generata correttamente, vuoi aprirla per
 // inserire nuove righe?" and the credit note's.
@@ -136,9 +132,6 @@ bool CambiaPrezzoFattura(const ArchiviFatture& a, uint32_t riga, const Decimal& 
 // A VAT code changed: the invoice is totalled again at once.
 bool CambiaCodiceIvaFattura(const ArchiviFatture& a, uint32_t riga, const QString& codice);
 RisultatoMagazzino CancellaRigaFattura(const ArchiviFatture& a, uint32_t riga);
-
-// An article row's unit price: PREZZO_L less the discount percent.
-Decimal PrezzoScontato(const Decimal& prezzoListino, int sconto);
 
 // The tables of the invoice operations opened shared for code that runs
 // without a form (the service record exclusively when asked). A table that

@@ -186,7 +186,7 @@ RisultatoMagazzino AggiungiRigaArticolo(kit::TDbfDataSet& testate, kit::TDbfData
     return finish(EsitoMagazzino::Fatto);
 }
 
-RisultatoMagazzino CambiaQuantitaRiga(kit::TDbfDataSet& righe, kit::TDbfDataSet& magazzi, kit::TDbfDataSet* movime,
+RisultatoMagazzino CambiaQuantitaRigaArticolo(kit::TDbfDataSet& righe, kit::TDbfDataSet& magazzi, kit::TDbfDataSet* movime,
                                       const Documento& doc, uint32_t recno, const Decimal& quantita) {
     RisultatoMagazzino out;
     out.recno = recno;

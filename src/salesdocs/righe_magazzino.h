@@ -64,7 +64,7 @@ RisultatoMagazzino AggiungiRigaArticolo(kit::TDbfDataSet& testate, kit::TDbfData
 // code is an article the difference goes back to (or comes from) stock with
 // its movement. The old quantity is the one stored when the row's lock is
 // held, not the one a grid showed.
-RisultatoMagazzino CambiaQuantitaRiga(kit::TDbfDataSet& righe, kit::TDbfDataSet& magazzi, kit::TDbfDataSet* movime,
+RisultatoMagazzino CambiaQuantitaRigaArticolo(kit::TDbfDataSet& righe, kit::TDbfDataSet& magazzi, kit::TDbfDataSet* movime,
                                       const Documento& doc, uint32_t recno, const Decimal& quantita);
 
 // Deletes row `recno` of `doc`, gives an article's quantity back to stock

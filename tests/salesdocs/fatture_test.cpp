@@ -93,10 +93,10 @@ TEST_F(Creation, DeferredCreditNoteAndDirectInARowKeepTheirCounters) {
     nc.data = data;
     nc.cliente = kCliente;
     nc.ragioneSociale = QStringLiteral("Rossi Impianti Srl");
-    const RisultatoFattura nota = GeneraDocumentoVuoto(tables(), nc);
+    const RisultatoFattura nota = GeneraFatturaVuota(tables(), nc);
     Testata dir = nc;
     dir.tipo = TipoDocumento::FatturaDiretta;
-    const RisultatoFattura diretta = GeneraDocumentoVuoto(tables(), dir);
+    const RisultatoFattura diretta = GeneraFatturaVuota(tables(), dir);
     ASSERT_TRUE(dif);
     ASSERT_TRUE(nota);
     ASSERT_TRUE(diretta);
@@ -125,7 +125,7 @@ TEST_F(Creation, NothingLeftToInvoiceConsumesNoNumber) {
     }
     const uint32_t headers = count("Ddt/Ddtdli.dbf");
     const RisultatoFattura r = GeneraFatturaDifferita(tables(), {kCliente, QDate(2024, 3, 15), {}, {}});
-    EXPECT_EQ(r.esito, EsitoFattura::NessunaRiga);
+    EXPECT_EQ(r.esito, EsitoNuovaFattura::NessunaRiga);
     EXPECT_EQ(counter("P_N_FATT"), 1);
     EXPECT_EQ(count("Ddt/Ddtdli.dbf"), headers);
     EXPECT_EQ(boxes_.shown.size(), 1u);
@@ -139,7 +139,7 @@ TEST_F(Creation, RefusedHeaderAppendLeavesEveryRowPending) {
         const auto peer = support::holdAppendLock(path("Ddt/Ddtdli.dbf"));
         ASSERT_TRUE(peer);
         const RisultatoFattura r = GeneraFatturaDifferita(tables(), {kCliente, QDate(2024, 3, 15), {}, {}});
-        EXPECT_EQ(r.esito, EsitoFattura::AppendRifiutato);
+        EXPECT_EQ(r.esito, EsitoNuovaFattura::AppendRifiutato);
     }
     for (uint32_t row : {a, b}) {
         EXPECT_TRUE(stored("Ddt/RigheDdt.dbf", row, "N_FATT").number().isZero());
@@ -161,10 +161,10 @@ TEST_F(Creation, RowsHeldElsewhereOrUnreadableCustomerWriteNothing) {
         const auto peer = support::holdRecordLock(path("Ddt/RigheDdt.dbf"), row);
         ASSERT_TRUE(peer);
         EXPECT_EQ(GeneraFatturaDifferita(tables(), {kCliente, QDate(2024, 3, 15), {}, {}}).esito,
-                  EsitoFattura::RigheBloccate);
+                  EsitoNuovaFattura::RigheBloccate);
     }
     EXPECT_EQ(GeneraFatturaDifferita(tables(), {kCliente + 1, QDate(2024, 3, 15), {}, {}}).esito,
-              EsitoFattura::ClienteIllegibile);
+              EsitoNuovaFattura::ClienteIllegibile);
     EXPECT_TRUE(stored("Ddt/RigheDdt.dbf", row, "N_FATT").number().isZero());
     EXPECT_EQ(count("Ddt/Ddtdli.dbf"), 0u);
     EXPECT_EQ(counter("P_N_FATT"), 1);
@@ -179,8 +179,8 @@ TEST_F(Creation, ANumberAlreadyUsedIsRefusedAndGivenBack) {
     nc.tipo = TipoDocumento::NotaCredito;
     nc.data = QDate(2024, 3, 15);
     nc.cliente = kCliente;
-    const RisultatoFattura r = GeneraDocumentoVuoto(tables(), nc);
-    EXPECT_EQ(r.esito, EsitoFattura::NumeroUsato);
+    const RisultatoFattura r = GeneraFatturaVuota(tables(), nc);
+    EXPECT_EQ(r.esito, EsitoNuovaFattura::NumeroUsato);
     EXPECT_EQ(counter("P_N_NC"), 1);
     EXPECT_EQ(count("Ddt/Ddtdli.dbf"), 1u);
 }
@@ -195,7 +195,7 @@ protected:
         t.tipo = TipoDocumento::FatturaDiretta;
         t.data = QDate(2024, 3, 15);
         t.cliente = kCliente;
-        const RisultatoFattura r = GeneraDocumentoVuoto(tables(), t);
+        const RisultatoFattura r = GeneraFatturaVuota(tables(), t);
         EXPECT_TRUE(r);
         goToInvoice(r.numero);
         return r.numero;
