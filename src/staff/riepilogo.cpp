@@ -1,6 +1,7 @@
 #include "staff/riepilogo.h"
 
 #include <QDir>
+#include <QWidget>
 #include <QFile>
 
 #include "kit/dataset.h"
@@ -8,6 +9,7 @@
 #include "kit/messages.h"
 #include "kit/paths.h"
 #include "kit/processvalues.h"
+#include "report/report.h"
 #include "xbase/engine.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
@@ -149,6 +151,28 @@ QString PercorsoPresOrd() {
     const QString dir = kit::ResolvePath(kCartellaPresenze);
     return QDir(dir).filePath(QStringLiteral("PresOrd-%1.dbf")
                                   .arg(QString::fromStdString(xbase::Engine::global().runId())));
+}
+
+common::PrintResult StampaFoglio(QWidget* form, kit::TDbfDataSet& presenze, const Selezione& s, bool design,
+                                 const std::function<void(common::PrintRequest&)>& imposta) {
+    common::PrintResult esito;
+    const ValoriFoglio v = FiltroPresenze(presenze, s);
+    if (v.quanti == 0) {
+        kit::MSGINFO(kNessunDato, {}, form);
+        return esito;
+    }
+    const QString lavoro = PercorsoPresOrd();
+    if (!OrganizzaDati(presenze, lavoro)) return esito;
+    common::PrintRequest p = common::FormPrint(form, kReportPresenze, kTracciatoPresenze);
+    p.design = design;
+    p.prepare = [form, lavoro](report::Report& r) {
+        r.addDataSets(form);
+        return r.setWorkArea(kAliasPresOrd, lavoro);
+    };
+    if (imposta) imposta(p);
+    esito = common::PrintReport(p);
+    QFile::remove(lavoro);
+    return esito;
 }
 
 }  // namespace staff

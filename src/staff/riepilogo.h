@@ -7,7 +7,10 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
+
+#include "common/printreport.h"
 
 #include "staff/presenze.h"
 
@@ -84,5 +87,12 @@ bool OrganizzaDati(kit::TDbfDataSet& presenze, const QString& path);
 
 // This run's own work table of the sheet, in Dipend.
 QString PercorsoPresOrd();
+
+// A sheet: the selection and its values, the days sorted into this run's
+// work table, "Presenze1" printed over the form's tables with the work
+// table as PresOrd (the preview unless `imposta` changes the request), and
+// the work table removed. Nothing selected: kNessunDato, nothing printed.
+common::PrintResult StampaFoglio(QWidget* form, kit::TDbfDataSet& presenze, const Selezione& s, bool design,
+                                 const std::function<void(common::PrintRequest&)>& imposta = {});
 
 }  // namespace staff

@@ -72,7 +72,7 @@ protected:
         xbase::Engine::global().setIndexDir(QFile::encodeName(dir_.path() + QStringLiteral("/Indici")).toStdString());
         for (const char* d : {"Dati", "Indici", "Report", "Commesse", "Dipend"})
             QDir(dir_.path()).mkpath(QString::fromLatin1(d));
-        for (const char* f : {"masterdata.json", "joborders.json", "attendance.json"})
+        for (const char* f : {"masterdata.json", "partners.json", "joborders.json", "attendance.json"})
             support::layOutTables(dir_.path(), sourceFile(QStringLiteral("installation/tables/") + QString::fromLatin1(f)));
         layOutEmployees();
         // The shipped holidays aside: each test names its own.
@@ -132,6 +132,16 @@ protected:
         }
         return {};
     }
+    std::string employeeName(const char* cf) {
+        auto t = xbase::Table::open(path("Dipend/Dipend.DBF"), {true, true});
+        for (uint32_t r = 1; r <= t->recordCount(); ++r) {
+            t->goTo(r);
+            if (xbase::trimRight(t->get("COD_FISC").text()) == cf)
+                return std::string(xbase::trimRight(t->get("COGNOME").text())) + " " +
+                       std::string(xbase::trimRight(t->get("NOME").text()));
+        }
+        return {};
+    }
     void addHoliday(int y, int m, int d, const char* descri) {
         auto t = xbase::Table::open(path("Dipend/Festivita.Dbf"), {true, false});
         xbase::Record rec = t->blankRecord();
@@ -163,6 +173,7 @@ protected:
         auto t = xbase::Table::open(path("Dipend/DipPres.Dbf"), {true, false});
         xbase::Record r = t->blankRecord();
         r.set("COD_DIPEND", cf);
+        r.set("NOM_DIPEND", employeeName(cf));
         r.set("GIORNO", kit::toXDate(d));
         r.set("COMMESSA", xbase::Decimal(commessa));
         for (const auto& [f, v] : fields) r.set(f, dec(v));
