@@ -366,65 +366,92 @@ Decimal asField(kit::TDbfDataSet& ds, const char* f, const Decimal& v) {
 
 }  // namespace
 
-RisultatoRigaDdt CambiaQuantitaRiga(const TabelleDdt& t, uint32_t recno, const Decimal& nuovaTypedIn) {
+namespace {
+
+// With row `r` locked and its new quantity written: a goods row's article
+// gets old - new back. A refused change puts the row back to `vecchia`
+// under the lock still held, so that row and stock never disagree.
+EsitoRigaDdt stockForQuantity(const TabelleDdt& t, xbase::Table& r, const Decimal& vecchia, const Decimal& nuova,
+                              long long nDoc, bool& moved) {
+    moved = false;
+    kit::TDbfDataSet& righe = *t.righe;
+    if (vecchia == nuova || !movesStock(r)) return EsitoRigaDdt::Fatto;
+    const QString codice = textOf(r, "CODICE_DOC");
+    EsitoRigaDdt e = EsitoRigaDdt::Fatto;
+    if (!t.magazzi || !t.magazzi->lOpen()) {
+        e = EsitoRigaDdt::Magazzino;
+    } else {
+        const warehouse::StockResult sr = warehouse::ChangeStock(
+            *t.magazzi, t.movimenti,
+            warehouse::StockMove::DdtRowQuantityChanged(codice, vecchia, nuova, nDoc, textOf(r, "DESCRI_DOC")));
+        moved = stockDone(sr);
+        if (stockRefused(sr)) e = EsitoRigaDdt::Magazzino;
+    }
+    if (e == EsitoRigaDdt::Magazzino) {
+        const Decimal prezzo = numberOf(r, "PREZZO_DOC");
+        righe.Put(QStringLiteral("QTA_DOC"), num(vecchia));
+        righe.Put(QStringLiteral("IMPORTO_DO"), num(vecchia * prezzo));
+        tellStockNotChanged(codice, righe);
+    }
+    return e;
+}
+
+// Runs `fn` with row `recno` of a transport document locked; the data set
+// is left where it was.
+template <class F>
+RisultatoRigaDdt withDocumentRow(const TabelleDdt& t, uint32_t recno, F fn) {
     RisultatoRigaDdt out;
+    out.recno = recno;
     if (!archiveOpen(t)) return out;
     kit::TDbfDataSet& righe = *t.righe;
-    if (nuovaTypedIn.isNegative()) {
-        kit::MSGALERT(QStringLiteral("La quantità non può essere negativa"), {}, righe.alertParent());
+    const kit::DataSetSnapshot s = righe.SaveState();
+    if (!goToRecord(righe, recno)) {
+        righe.RestoreState(s);
+        return out;
+    }
+    if (!righe.Lock()) {
+        righe.RestoreState(s);
+        out.esito = EsitoRigaDdt::RigaRifiutata;
+        return out;
+    }
+    xbase::Table& r = *righe.table();
+    const long long nDoc = numberOf(r, "N_DOC").toLongLong();
+    if (!r.deleted() && nDoc > 0) out.esito = fn(r, nDoc, out.magazzino);
+    righe.Unlock();
+    righe.RestoreState(s);
+    return out;
+}
+
+}  // namespace
+
+RisultatoRigaDdt CambiaQuantitaRiga(const TabelleDdt& t, uint32_t recno, const Decimal& typed) {
+    if (archiveOpen(t) && typed.isNegative()) {
+        kit::MSGALERT(QStringLiteral("La quantità non può essere negativa"), {}, t.righe->alertParent());
+        RisultatoRigaDdt out;
         out.esito = EsitoRigaDdt::NonValida;
         return out;
     }
-    const Decimal nuova = asField(righe, "QTA_DOC", nuovaTypedIn);
-    const kit::DataSetSnapshot s = righe.SaveState();
-    auto finish = [&](EsitoRigaDdt e) {
-        righe.RestoreState(s);
-        out.esito = e;
-        out.recno = recno;
-        return out;
-    };
-    if (!goToRecord(righe, recno)) return finish(EsitoRigaDdt::NessunArchivio);
-    if (!righe.Lock()) return finish(EsitoRigaDdt::RigaRifiutata);
-    xbase::Table& r = *righe.table();
-    const long long nDoc = numberOf(r, "N_DOC").toLongLong();
-    if (r.deleted() || nDoc <= 0) {
-        righe.Unlock();
-        return finish(EsitoRigaDdt::NessunArchivio);
-    }
-    const Decimal vecchia = numberOf(r, "QTA_DOC"), prezzo = numberOf(r, "PREZZO_DOC");
-    if (vecchia == nuova) {
-        righe.Unlock();
-        return finish(EsitoRigaDdt::Fatto);
-    }
-    // The row first, written to the file while its lock is held.
-    if (!righe.Put(QStringLiteral("QTA_DOC"), num(nuova)) ||
-        !righe.Put(QStringLiteral("IMPORTO_DO"), num(nuova * prezzo))) {
-        r.discard();
-        righe.Unlock();
-        return finish(EsitoRigaDdt::NonValida);
-    }
-    r.flush();
-    EsitoRigaDdt e = EsitoRigaDdt::Fatto;
-    if (movesStock(r)) {
-        const QString codice = textOf(r, "CODICE_DOC");
-        if (!t.magazzi || !t.magazzi->lOpen()) {
-            e = EsitoRigaDdt::Magazzino;
-        } else {
-            const warehouse::StockResult sr = warehouse::ChangeStock(
-                *t.magazzi, t.movimenti,
-                warehouse::StockMove::DdtRowQuantityChanged(codice, vecchia, nuova, nDoc, textOf(r, "DESCRI_DOC")));
-            out.magazzino = stockDone(sr);
-            if (stockRefused(sr)) e = EsitoRigaDdt::Magazzino;
+    return withDocumentRow(t, recno, [&](xbase::Table& r, long long nDoc, bool& moved) {
+        kit::TDbfDataSet& righe = *t.righe;
+        const Decimal nuova = asField(righe, "QTA_DOC", typed);
+        const Decimal vecchia = numberOf(r, "QTA_DOC"), prezzo = numberOf(r, "PREZZO_DOC");
+        if (vecchia == nuova) return EsitoRigaDdt::Fatto;
+        // The row first, written to the file while its lock is held.
+        if (!righe.Put(QStringLiteral("QTA_DOC"), num(nuova)) ||
+            !righe.Put(QStringLiteral("IMPORTO_DO"), num(nuova * prezzo))) {
+            r.discard();
+            return EsitoRigaDdt::NonValida;
         }
-        if (e == EsitoRigaDdt::Magazzino) {
-            // Still held: the row goes back to what the stock says.
-            righe.Put(QStringLiteral("QTA_DOC"), num(vecchia));
-            righe.Put(QStringLiteral("IMPORTO_DO"), num(vecchia * prezzo));
-            tellStockNotChanged(codice, righe);
-        }
-    }
-    righe.Unlock();
-    return finish(e);
+        r.flush();
+        return stockForQuantity(t, r, vecchia, nuova, nDoc, moved);
+    });
+}
+
+RisultatoRigaDdt QuantitaRigaCambiata(const TabelleDdt& t, uint32_t recno, const Decimal& vecchia) {
+    return withDocumentRow(t, recno, [&](xbase::Table& r, long long nDoc, bool& moved) {
+        const Decimal nuova = numberOf(r, "QTA_DOC");
+        return stockForQuantity(t, r, vecchia, nuova, nDoc, moved);
+    });
 }
 
 RisultatoRigaDdt CancellaRigaDdt(const TabelleDdt& t, uint32_t recno) {

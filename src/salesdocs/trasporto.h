@@ -162,6 +162,13 @@ struct TabelleDdt {
 // back to its old quantity under the lock it still holds (Magazzino).
 RisultatoRigaDdt CambiaQuantitaRiga(const TabelleDdt& t, uint32_t recno, const xbase::Decimal& nuova);
 
+// The stock half of a quantity typed in the grid, whose cell write has
+// already stored the row's new quantity: a goods row's article gets
+// `vecchia` - stored back; when that is refused the row is put back to
+// `vecchia`. A cell write that was refused left the stored quantity at
+// `vecchia`: then nothing moves.
+RisultatoRigaDdt QuantitaRigaCambiata(const TabelleDdt& t, uint32_t recno, const xbase::Decimal& vecchia);
+
 // IMPORTO_DO := QTA_DOC x PREZZO_DOC of row `recno`, under its lock.
 bool AggiornaImportoRiga(kit::TDbfDataSet& righe, uint32_t recno);
 

@@ -24,6 +24,8 @@
 #include "purchasing/archivio_richieste.h"
 #include "purchasing/crearich.h"
 #include "purchasing/gestione_richieste.h"
+#include "salesdocs/ddtdli.h"
+#include "salesdocs/stampaddtdli.h"
 #include "shell/about.h"
 #include "shell/maintenance.h"
 #include "shell/operators.h"
@@ -111,8 +113,8 @@ const MenuItemDef kMenu[] = {
     {1, "ConfPrev", "Conferma preventivo", "Elaborazione preventivi accettati", "Conferma", NOFORM(ConfPrevClick)},
     {0, "GesVen", "Gestione Vendita", "", "Money", "", nullptr},
     {1, "MenuDDT", "Ddt", "Crea, visualizza e stampa Documenti di Trasporto", "Aggiungi", "", nullptr},
-    {2, "MenuNuovoDDT", "Nuovo Ddt", "Crea nuovo DDT", "NewDoc", NOFORM(MenuNuovoDDTClick)},
-    {2, "MenuArchDDT", "Archivio Ddt", "Visualizza, modifica e stampa DDT", "Archivio", NOFORM(MenuArchDDTClick)},
+    {2, "MenuNuovoDDT", "Nuovo Ddt", "Crea nuovo DDT", "NewDoc", FORM(MenuNuovoDDTClick)},
+    {2, "MenuArchDDT", "Archivio Ddt", "Visualizza, modifica e stampa DDT", "Archivio", FORM(MenuArchDDTClick)},
     {1, "MenuFattDiff", "Fatture / Note credito", "Crea, visualizza e stampa Fatture da DDT emessi o immediata",
      "Money", "", nullptr},
     {2, "MenuNuovaFatt", "Nuova fattura / nota credito", "Crea nuova fattura / nota credito", "Fattura",
@@ -418,6 +420,25 @@ void TForm1::MenuEvadiRichieste(QObject*) {
 
 void TForm1::MenuArcRicClick(QObject*) {
     purchasing::ArchivioRichieste form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuNuovoDDTClick(QObject*) {
+    salesdocs::DDTDLI form(this);
+    // The archive is offered only to an operator whose rights open it.
+    QAction* archive = menuMember(QStringLiteral("MenuArchDDT"));
+    if (archive && archive->isEnabled())
+        form.ApriArchivio = [this](long long numero) {
+            auto* archivio = new salesdocs::StampaDDTDLI(this);
+            archivio->setAttribute(Qt::WA_DeleteOnClose, true);
+            archivio->Show();
+            archivio->VaiADocumento(numero);
+        };
+    form.ShowModal();
+}
+
+void TForm1::MenuArchDDTClick(QObject*) {
+    salesdocs::StampaDDTDLI form(this);
     form.ShowModal();
 }
 

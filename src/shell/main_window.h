@@ -62,6 +62,8 @@ public:
     void Menu1Item4_1_1Click(QObject* sender);
     void MenuEvadiRichieste(QObject* sender);
     void MenuArcRicClick(QObject* sender);
+    void MenuNuovoDDTClick(QObject* sender);
+    void MenuArchDDTClick(QObject* sender);
     void MenuAzClick(QObject* sender);
     void MenuCliClick(QObject* sender);
     void MenuTabServClick(QObject* sender);
