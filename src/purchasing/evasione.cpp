@@ -6,6 +6,7 @@
 #include <QUuid>
 #include <QVariant>
 #include <algorithm>
+#include <map>
 #include <tuple>
 
 #include "common/pendingrow.h"
@@ -283,6 +284,29 @@ RisultatoAzzeramento AzzeraAssegnazione(TavoleEvasione& tv) {
 
 // ---------------------------------------------------------------- the allocation
 
+namespace {
+
+// The rows of one article, in the order they are served.
+struct Gruppo {
+    QString codice;
+    std::vector<uint32_t> righe;
+};
+
+std::vector<Gruppo> perArticolo(xbase::Table& t, const Campi& c, const std::vector<uint32_t>& righe) {
+    std::vector<Gruppo> gruppi;
+    std::map<std::string, size_t> indice;
+    for (uint32_t recno : righe) {
+        if (!t.goTo(recno) || t.deleted()) continue;
+        const std::string code(t.text(c.codice));
+        auto [it, nuovo] = indice.try_emplace(code, gruppi.size());
+        if (nuovo) gruppi.push_back({kit::fromTable(xbase::trimRight(code)), {}});
+        gruppi[it->second].righe.push_back(recno);
+    }
+    return gruppi;
+}
+
+}  // namespace
+
 RisultatoAssegnazione Evadibile(TavoleEvasione& tv, const std::vector<uint32_t>& righe,
                                 const std::function<void(int)>& avanzamento) {
     RisultatoAssegnazione r;
@@ -294,43 +318,55 @@ RisultatoAssegnazione Evadibile(TavoleEvasione& tv, const std::vector<uint32_t>&
     if (!c.ok()) return r;
     const kit::DataSetSnapshot saved = ricmat.SaveState();
     tuttiIRecord(t);
-    int posizione = 0;
-    for (uint32_t recno : righe) {
-        if (avanzamento) avanzamento(++posizione);
-        if (!t.goTo(recno) || t.deleted()) continue;
-        if (!ricmat.Lock()) {  // told by the table layer
-            r.nonAssegnate << etichetta(t, c);
-            continue;
-        }
-        const QString codice = kit::fromTable(xbase::trimRight(t.text(c.codice)));
-        const Decimal aperta = c.aperta(t);
-        bool scritta = false;
-        // The article may change meanwhile on another form: its free stock is
-        // checked again under its lock, and the share taken from what is there.
-        for (int tentativo = 0; tentativo < 3 && !scritta; ++tentativo) {
-            const std::optional<Articolo> a = leggiArticolo(magazzi, codice);
-            const Decimal share = a ? quota(libera(a->q), aperta) : Decimal();
-            if (share.isZero()) {
-                if (!t.number(c.evadib).isZero()) ricmat.Put(F_EVADIB, num(Decimal()));
-                scritta = true;
+    int fatte = 0;
+    // Each article once: its shares computed from its free stock, their sum
+    // allocated on it (checked again under its lock), then written on its rows.
+    for (const Gruppo& g : perArticolo(t, c, righe)) {
+        std::vector<Decimal> quote(g.righe.size());
+        bool allocato = false;
+        for (int tentativo = 0; tentativo < 3 && !allocato; ++tentativo) {
+            const std::optional<Articolo> a = leggiArticolo(magazzi, g.codice);
+            Decimal libero = a ? libera(a->q) : Decimal();
+            Decimal totale;
+            for (size_t i = 0; i < g.righe.size(); ++i) {
+                t.goTo(g.righe[i]);
+                quote[i] = quota(libero, c.aperta(t));
+                libero = libero - quote[i];
+                totale = totale + quote[i];
+            }
+            if (totale.isZero()) {
+                allocato = true;
                 break;
             }
             warehouse::HeldRow held;
-            held.rows = &ricmat;
-            held.check = [&](const warehouse::Quantities& stored) { return !(share > libera(stored)); };
-            held.write = [&](xbase::Intent&, const warehouse::Quantities&) { return ricmat.Put(F_EVADIB, num(share)); };
+            held.check = [&](const warehouse::Quantities& stored) { return !(totale > libera(stored)); };
             const warehouse::StockResult s =
-                warehouse::ChangeStock(magazzi, nullptr, warehouse::StockMove::StockAllocated(codice, share), held);
-            if (s.status == warehouse::StockStatus::CheckFailed) continue;
-            if (s.status == warehouse::StockStatus::Done) {
-                scritta = true;
+                warehouse::ChangeStock(magazzi, nullptr, warehouse::StockMove::StockAllocated(g.codice, totale), held);
+            if (s.status == warehouse::StockStatus::CheckFailed) continue;  // the stock moved meanwhile: again
+            allocato = s.status == warehouse::StockStatus::Done;
+            break;
+        }
+        for (size_t i = 0; i < g.righe.size(); ++i) {
+            if (avanzamento) avanzamento(++fatte);
+            t.goTo(g.righe[i]);
+            if (!allocato) {
+                r.nonAssegnate << etichetta(t, c);
+                continue;
+            }
+            const Decimal& q = quote[i];
+            if (q.isZero() && t.number(c.evadib).isZero()) continue;
+            // A share not written on its row stays on the article until the
+            // next clearing: it is never handed out twice.
+            if (!ricmat.Lock()) {
+                r.nonAssegnate << etichetta(t, c);
+                continue;
+            }
+            if (!t.deleted() && ricmat.Put(F_EVADIB, num(q)) && q > Decimal()) {
                 r.lEvadib = true;
                 ++r.assegnate;
             }
-            break;
+            ricmat.Unlock();
         }
-        if (!scritta) r.nonAssegnate << etichetta(t, c);
-        ricmat.Unlock();
     }
     ricmat.RestoreState(saved);
     ricmat.RecordsWritten();

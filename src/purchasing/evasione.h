@@ -8,8 +8,12 @@
 // every allocation it finds, and runs before each allocation, so that one
 // left by a killed run is never added to.
 //
-// Each allocated share is written as one change with its article
-// (warehouse::ChangeStock, StockAllocated, the row held first). Each
+// The allocation takes each article once: the shares of its rows are summed
+// and allocated on the article (warehouse::ChangeStock, StockAllocated, the
+// free stock checked again under its lock), then written on the rows. A
+// share that does not reach its row (its lock refused, the run killed) stays
+// on the article only, so it is never handed out, and the next clearing
+// removes it. Each
 // fulfilled quantity locks the request row and then the article, reads both
 // again, checks the open quantity and the allocation, and writes the
 // movement, the article, the pending document row and the request row as one
@@ -120,8 +124,9 @@ struct RisultatoAssegnazione {
     QStringList nonAssegnate;  // rows whose share could not be written (told)
 };
 // The allocation over `righe` in that order: each row receives the smaller of
-// its open quantity and its article's free stock (QTA_DISP - QTA_ASSEG), and
-// the article's QTA_ASSEG grows by it, as one change. A row whose code is no
+// its open quantity and what its article's free stock (QTA_DISP - QTA_ASSEG)
+// still has after the rows before it, and the article's QTA_ASSEG grows by
+// the shares of its rows. A row whose code is no
 // article, or whose article has no free stock, gets 0. `avanzamento` hears
 // the position of each row.
 RisultatoAssegnazione Evadibile(TavoleEvasione& t, const std::vector<uint32_t>& righe,

@@ -215,6 +215,28 @@ TEST_F(EvasioneTest, ARowOrArticleHeldElsewhereLeavesAllFourTablesAsTheyWere) {
     }
 }
 
+TEST_F(EvasioneTest, AnArticleHeldElsewhereAllocatesNothingToItsRowsAndSaysWhich) {
+    quickLocks();
+    articolo("A", "10", "8");
+    articolo("B", "5", "2");
+    richiesta({1, "001", "A", "8"});
+    richiesta({1, "002", "B", "2"});
+    TavoleEvasione& t = tavole();
+    auto peer = support::holdRecordLock(path("Dati/Magazzi.dbf"), 1);  // A
+    ASSERT_TRUE(peer);
+    const RisultatoAssegnazione r = Evadibile(t, RigheAperte(*t.ricmat, Ordine::PerCodice));
+    peer.reset();
+    EXPECT_EQ(r.nonAssegnate, QStringList{QStringLiteral("richiesta 1 riga 001 (A)")});
+    EXPECT_EQ(r.assegnate, 1);
+    EXPECT_EQ(rowField(1, "QTA_EVADIB"), dec("0"));
+    EXPECT_EQ(stored("A", "QTA_ASSEG"), dec("0"));
+    EXPECT_EQ(rowField(2, "QTA_EVADIB"), dec("2"));
+    EXPECT_EQ(stored("B", "QTA_ASSEG"), dec("2"));
+    // A row with nothing allocated is not fulfilled.
+    EXPECT_EQ(GeneraRighe(t, {1}, Destinazione::Ddt).evase, 0);
+    EXPECT_TRUE(movimenti().empty());
+}
+
 TEST_F(EvasioneTest, TheFulfilmentIsOpenOnOneWorkstationAtATime) {
     auto mine = RiservaEvasione();
     ASSERT_TRUE(mine);
