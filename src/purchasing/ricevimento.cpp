@@ -1,0 +1,111 @@
+#include "purchasing/ricevimento.h"
+
+#include <QVariant>
+
+#include "kit/dataset.h"
+#include "kit/format.h"
+#include "kit/messages.h"
+#include "warehouse/stock.h"
+#include "xbase/error.h"
+#include "xbase/intent.h"
+#include "xbase/table.h"
+
+namespace purchasing {
+
+using xbase::Decimal;
+
+StatoRiga StatoRigaOrdine(const Decimal& ordinata, const Decimal& evasa) {
+    if (evasa.isZero()) return StatoRiga::Inevaso;
+    return ordinata - evasa > Decimal() ? StatoRiga::Parziale : StatoRiga::Evaso;
+}
+
+QString TestoStato(StatoRiga s) {
+    switch (s) {
+        case StatoRiga::Inevaso: return QStringLiteral("Inevaso");
+        case StatoRiga::Parziale: return QStringLiteral("Parziale");
+        case StatoRiga::Evaso: return QStringLiteral("Evaso");
+    }
+    return {};
+}
+
+QColor ColoreStato(StatoRiga s) {
+    switch (s) {
+        case StatoRiga::Inevaso: return QColor(Qt::red);
+        case StatoRiga::Parziale: return QColor(Qt::blue);
+        case StatoRiga::Evaso: return QColor(0, 128, 0);
+    }
+    return {};
+}
+
+EsitoRicevimento RiceviRiga(kit::TDbfDataSet& rigord, kit::TDbfDataSet& magazzi, kit::TDbfDataSet& movime,
+                            uint32_t recno, const Decimal& q, const QDate& data) {
+    if (!rigord.lOpen() || !magazzi.lOpen() || !movime.lOpen()) return EsitoRicevimento::NessunArchivio;
+    if (!(q > Decimal())) return EsitoRicevimento::QuantitaNulla;
+    QWidget* parent = rigord.alertParent();
+    if (!rigord.GoTo(recno) || rigord.Eof() || rigord.table()->deleted()) return EsitoRicevimento::RigaAssente;
+
+    const QString codice = rigord.Text(QStringLiteral("ARTINT_OR"));
+    auto senzaArticolo = [&] {
+        kit::MSGALERT(QStringLiteral("Articolo %1 non trovato nell'archivio magazzino: il carico non è stato registrato")
+                          .arg(codice),
+                      kAttenzione, parent);
+        return EsitoRicevimento::ArticoloAssente;
+    };
+    if (codice.isEmpty() || !warehouse::ArticleExists(magazzi, codice)) return senzaArticolo();
+
+    // The row first: locked, read again, checked as it now stands.
+    if (!rigord.Lock()) return EsitoRicevimento::Rifiutato;
+    struct Release {
+        kit::TDbfDataSet& ds;
+        ~Release() { ds.Unlock(); }
+    } release{rigord};
+    xbase::Table& rt = *rigord.table();
+    if (rt.deleted()) return EsitoRicevimento::RigaAssente;
+    const Decimal evasa = rigord.Num(QStringLiteral("QTA_EVASA"));
+    const Decimal residuo = rigord.Num(QStringLiteral("QTA_RICHI")) - evasa;
+    if (q > residuo) {
+        kit::MSGALERT(kQuantitaEccessiva, kAttenzione, parent);
+        return EsitoRicevimento::Eccessiva;
+    }
+    const warehouse::StockMove move =
+        warehouse::StockMove::GoodsReceived(codice, q, rigord.Text(QStringLiteral("FORNITORE")), data,
+                                            rigord.Num(QStringLiteral("NUMERO_OR")).toLongLong());
+
+    // The row lives in Ordini and the article in Dati, so the row cannot
+    // join the article's change: it is written under both locks just before
+    // that change, and put back if the change is then refused.
+    bool rigaScritta = false;
+    warehouse::HeldRow held;
+    held.write = [&](xbase::Intent&, const warehouse::Quantities&) {
+        try {
+            rt.put("QTA_EVASA", evasa + q);
+            rt.flush();
+        } catch (const xbase::Error& e) {
+            rt.discard();
+            kit::MSGALERT(QString::fromStdString(e.what()), {}, parent);
+            return false;
+        }
+        rigaScritta = true;
+        return true;
+    };
+    const warehouse::StockResult s = warehouse::ChangeStock(magazzi, &movime, move, held);
+    if (s.status == warehouse::StockStatus::Done) {
+        rigord.RecordsWritten();
+        return EsitoRicevimento::Ricevuto;
+    }
+    // A change refused as a whole is put back; one whose file write failed is
+    // completed by the next holder of the article's lock, so the row stays.
+    if (rigaScritta && s.status != warehouse::StockStatus::WriteFailed) {
+        try {
+            rt.put("QTA_EVASA", evasa);
+            rt.flush();
+        } catch (const xbase::Error& e) {
+            kit::MSGALERT(QString::fromStdString(e.what()), {}, parent);
+        }
+        rigord.RecordsWritten();
+    }
+    if (s.status == warehouse::StockStatus::NotFound) return senzaArticolo();
+    return EsitoRicevimento::Rifiutato;
+}
+
+}  // namespace purchasing
