@@ -397,4 +397,36 @@ void PreparaStampaOrdine(report::Report& r, const DatiStampaOrdine& d) {
     r.setVariable(QStringLiteral("DITTA_PI"), pi);
 }
 
+bool SegnaStampato(kit::TDbfDataSet& ds, uint32_t recno) {
+    if (!ds.lOpen() || ds.state() != kit::DataSetState::Browse) return false;
+    const kit::DataSetSnapshot s = ds.SaveState();
+    bool ok = ds.GoTo(recno) && !ds.Eof() && ds.Lock();
+    if (ok) {
+        ok = ds.Put(QStringLiteral("STAMPATO"), true);
+        ds.Unlock();
+    }
+    ds.RestoreState(s);
+    if (ok) ds.RecordsWritten();
+    return ok;
+}
+
+int SegnaRigheStampate(kit::TDbfDataSet& rigord, long long numero) {
+    if (!rigord.lOpen()) return 0;
+    std::vector<uint32_t> rows;
+    const kit::DataSetSnapshot s = rigord.SaveState();
+    for (rigord.GoTop(); !rigord.Eof(); rigord.Skip())
+        if (rigord.Num(QStringLiteral("NUMERO_OR")).toLongLong() == numero) rows.push_back(rigord.RecNo());
+    rigord.RestoreState(s);
+    int n = 0;
+    for (uint32_t r : rows)
+        if (SegnaStampato(rigord, r)) ++n;
+    return n;
+}
+
+std::optional<long long> CodiceFornitore(kit::TDbfDataSet& anagra, const QString& nome) {
+    const QVariantList d = DatiFornitore(anagra, nome);
+    if (d.size() < 2 || d.at(1).toString().isEmpty()) return std::nullopt;
+    return d.at(0).value<Decimal>().toLongLong();
+}
+
 }  // namespace purchasing

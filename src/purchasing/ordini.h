@@ -145,3 +145,17 @@ struct DatiStampaOrdine {
 void PreparaStampaOrdine(report::Report& r, const DatiStampaOrdine& d);
 
 }  // namespace purchasing
+
+namespace purchasing {
+
+// Sets STAMPATO on record `recno` of `ds` under its record lock (a refused
+// lock is told and leaves it). The data set's position is kept.
+bool SegnaStampato(kit::TDbfDataSet& ds, uint32_t recno);
+// Sets STAMPATO on every row of order `numero` in `rigord`; how many were set.
+int SegnaRigheStampate(kit::TDbfDataSet& rigord, long long numero);
+
+// The partner code of the supplier whose business name is exactly `nome`
+// (TIPO_AN "F"); unset when there is none.
+std::optional<long long> CodiceFornitore(kit::TDbfDataSet& anagra, const QString& nome);
+
+}  // namespace purchasing

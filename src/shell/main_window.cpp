@@ -21,9 +21,13 @@
 #include "masterdata/ragionesociale.h"
 #include "masterdata/service_form.h"
 #include "masterdata/tables_form.h"
+#include "purchasing/archivio_ordini.h"
 #include "purchasing/archivio_richieste.h"
+#include "purchasing/creaord.h"
 #include "purchasing/crearich.h"
+#include "purchasing/evadiordini.h"
 #include "purchasing/gestione_richieste.h"
+#include "purchasing/sottoscorta_form.h"
 #include "salesdocs/ddtdli.h"
 #include "salesdocs/stampaddtdli.h"
 #include "shell/about.h"
@@ -129,10 +133,10 @@ const MenuItemDef kMenu[] = {
     {2, "MenuEvaRic", "Evasione richieste", "Elabora, evade, stampa richieste", "", FORM(MenuEvadiRichieste)},
     {2, "MenuArcRic", "Archivio richieste", "Archivio cronologico richieste", "", FORM(MenuArcRicClick)},
     {1, "MenuOrd", "Ordini", "Gestione archivio ordini", "Ordine", "", nullptr},
-    {2, "EmissOrd", "Emissione manuale ordini", "Creazione ordine a fornitore", "", NOFORM(EmissOrdClick)},
-    {2, "EmissAutOrd", "Sottoscorta", "Elenco materiale sottoscorta", "", NOFORM(EmissAutOrdClick)},
-    {2, "EvadiOrdini", "Evasione ordini", "Evasione ordini da fornitore", "", NOFORM(EvadiOrdiniClick)},
-    {2, "MenuArcOrdi", "Archivio ordini", "Visualizza, stampa ordini emessi", "", NOFORM(MenuArcOrdiClick)},
+    {2, "EmissOrd", "Emissione manuale ordini", "Creazione ordine a fornitore", "", FORM(EmissOrdClick)},
+    {2, "EmissAutOrd", "Sottoscorta", "Elenco materiale sottoscorta", "", FORM(EmissAutOrdClick)},
+    {2, "EvadiOrdini", "Evasione ordini", "Evasione ordini da fornitore", "", FORM(EvadiOrdiniClick)},
+    {2, "MenuArcOrdi", "Archivio ordini", "Visualizza, stampa ordini emessi", "", FORM(MenuArcOrdiClick)},
     {1, "MenuVenAcq", "Carico/ Scarico", "Scarico e acquisto materie prime", "CaricoSca", FORM(MenuVenAcqClick)},
     {0, "Anagra", "Anagrafiche", "", "Parametri1", "", nullptr},
     {1, "MenuAz", "Azienda", "Gestione anagrafica azienda", "Azienda", FORM(MenuAzClick)},
@@ -439,6 +443,26 @@ void TForm1::MenuNuovoDDTClick(QObject*) {
 
 void TForm1::MenuArchDDTClick(QObject*) {
     salesdocs::StampaDDTDLI form(this);
+    form.ShowModal();
+}
+
+void TForm1::EmissOrdClick(QObject*) {
+    purchasing::CreaOrd form(this);
+    form.ShowModal();
+}
+
+void TForm1::EmissAutOrdClick(QObject*) {
+    purchasing::Ordini form(this);
+    form.ShowModal();
+}
+
+void TForm1::EvadiOrdiniClick(QObject*) {
+    purchasing::EvadiOrdini form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuArcOrdiClick(QObject*) {
+    purchasing::ArchivioOrdini form(this);
     form.ShowModal();
 }
 

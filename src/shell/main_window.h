@@ -64,6 +64,10 @@ public:
     void MenuArcRicClick(QObject* sender);
     void MenuNuovoDDTClick(QObject* sender);
     void MenuArchDDTClick(QObject* sender);
+    void EmissOrdClick(QObject* sender);
+    void EmissAutOrdClick(QObject* sender);
+    void EvadiOrdiniClick(QObject* sender);
+    void MenuArcOrdiClick(QObject* sender);
     void MenuAzClick(QObject* sender);
     void MenuCliClick(QObject* sender);
     void MenuTabServClick(QObject* sender);
