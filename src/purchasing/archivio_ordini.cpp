@@ -150,7 +150,7 @@ ArchivioOrdini::ArchivioOrdini(QWidget* owner) : kit::TForm(owner) {
     oDBBrowse1->AddColumn(
         QStringLiteral("Stato"),
         [this](uint32_t recno) -> QVariant {
-            return TestoStato(StatoRigaOrdine(oDbfRigOrd->GetAt(recno, QStringLiteral("QTA_RICHI")).value<Decimal>(),
+            return TestoStatoOrdine(StatoRigaOrdine(oDbfRigOrd->GetAt(recno, QStringLiteral("QTA_RICHI")).value<Decimal>(),
                                               oDbfRigOrd->GetAt(recno, QStringLiteral("QTA_EVASA")).value<Decimal>()));
         },
         {}, 70);
@@ -239,9 +239,9 @@ void ArchivioOrdini::Checkbox3Change(QObject*) {
 kit::RowState ArchivioOrdini::DBBrowse1DrawRow(QObject*, uint32_t recno) {
     switch (StatoRigaOrdine(oDbfRigOrd->GetAt(recno, QStringLiteral("QTA_RICHI")).value<Decimal>(),
                             oDbfRigOrd->GetAt(recno, QStringLiteral("QTA_EVASA")).value<Decimal>())) {
-        case StatoRiga::Inevaso: return kit::RowState::Red;
-        case StatoRiga::Parziale: return kit::RowState::Blue;
-        case StatoRiga::Evaso: return kit::RowState::Green;
+        case StatoOrdine::Inevaso: return kit::RowState::Red;
+        case StatoOrdine::Parziale: return kit::RowState::Blue;
+        case StatoOrdine::Evaso: return kit::RowState::Green;
     }
     return kit::RowState::Normal;
 }

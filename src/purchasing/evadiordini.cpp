@@ -285,9 +285,9 @@ kit::RowState EvadiOrdini::DBBrowse1DrawRow(QObject*, uint32_t recno) {
     const Decimal richi = oDbfRigOrd->GetAt(recno, QStringLiteral("QTA_RICHI")).value<Decimal>();
     const Decimal evasa = oDbfRigOrd->GetAt(recno, QStringLiteral("QTA_EVASA")).value<Decimal>();
     switch (StatoRigaOrdine(richi, evasa)) {
-        case StatoRiga::Inevaso: return kit::RowState::Red;
-        case StatoRiga::Parziale: return kit::RowState::Blue;
-        case StatoRiga::Evaso: return kit::RowState::Green;
+        case StatoOrdine::Inevaso: return kit::RowState::Red;
+        case StatoOrdine::Parziale: return kit::RowState::Blue;
+        case StatoOrdine::Evaso: return kit::RowState::Green;
     }
     return kit::RowState::Normal;
 }

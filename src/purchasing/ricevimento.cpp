@@ -14,25 +14,25 @@ namespace purchasing {
 
 using xbase::Decimal;
 
-StatoRiga StatoRigaOrdine(const Decimal& ordinata, const Decimal& evasa) {
-    if (evasa.isZero()) return StatoRiga::Inevaso;
-    return ordinata - evasa > Decimal() ? StatoRiga::Parziale : StatoRiga::Evaso;
+StatoOrdine StatoRigaOrdine(const Decimal& ordinata, const Decimal& evasa) {
+    if (evasa.isZero()) return StatoOrdine::Inevaso;
+    return ordinata - evasa > Decimal() ? StatoOrdine::Parziale : StatoOrdine::Evaso;
 }
 
-QString TestoStato(StatoRiga s) {
+QString TestoStatoOrdine(StatoOrdine s) {
     switch (s) {
-        case StatoRiga::Inevaso: return QStringLiteral("Inevaso");
-        case StatoRiga::Parziale: return QStringLiteral("Parziale");
-        case StatoRiga::Evaso: return QStringLiteral("Evaso");
+        case StatoOrdine::Inevaso: return QStringLiteral("Inevaso");
+        case StatoOrdine::Parziale: return QStringLiteral("Parziale");
+        case StatoOrdine::Evaso: return QStringLiteral("Evaso");
     }
     return {};
 }
 
-QColor ColoreStato(StatoRiga s) {
+QColor ColoreStatoOrdine(StatoOrdine s) {
     switch (s) {
-        case StatoRiga::Inevaso: return QColor(Qt::red);
-        case StatoRiga::Parziale: return QColor(Qt::blue);
-        case StatoRiga::Evaso: return QColor(0, 128, 0);
+        case StatoOrdine::Inevaso: return QColor(Qt::red);
+        case StatoOrdine::Parziale: return QColor(Qt::blue);
+        case StatoOrdine::Evaso: return QColor(0, 128, 0);
     }
     return {};
 }

@@ -24,12 +24,12 @@ class TDbfDataSet;
 
 namespace purchasing {
 
-enum class StatoRiga { Inevaso, Parziale, Evaso };
+enum class StatoOrdine { Inevaso, Parziale, Evaso };
 
 // Not received while QTA_EVASA is 0, partly while something remains, received otherwise.
-StatoRiga StatoRigaOrdine(const xbase::Decimal& ordinata, const xbase::Decimal& evasa);
-QString TestoStato(StatoRiga s);   // "Inevaso", "Parziale", "Evaso"
-QColor ColoreStato(StatoRiga s);   // red, blue, green
+StatoOrdine StatoRigaOrdine(const xbase::Decimal& ordinata, const xbase::Decimal& evasa);
+QString TestoStatoOrdine(StatoOrdine s);   // "Inevaso", "Parziale", "Evaso"
+QColor ColoreStatoOrdine(StatoOrdine s);   // red, blue, green
 
 inline const QString kQuantitaEccessiva = QStringLiteral("La quantità inserita è superiore a quella ordinata");
 inline const QString kAttenzione = QStringLiteral("ATTENZIONE!!");

@@ -310,7 +310,7 @@ TEST_F(OrdiniTest, ReceivingPartThenTheRestLoadsTheStockAndJournalsEachLoad) {
     const uint32_t row = orderRow(57, "CAVO", "10");
     EXPECT_EQ(RiceviRiga(*rigord_, *magazzi_, *movime_, row, dec("4"), QDate(2012, 3, 5)), EsitoRicevimento::Ricevuto);
     EXPECT_EQ(orderRows()[0].evasa, dec("4"));
-    EXPECT_EQ(StatoRigaOrdine(dec("10"), dec("4")), StatoRiga::Parziale);
+    EXPECT_EQ(StatoRigaOrdine(dec("10"), dec("4")), StatoOrdine::Parziale);
     EXPECT_EQ(stored("CAVO", "QTA_DISP"), dec("8"));
     EXPECT_EQ(stored("CAVO", "ORDINATO"), dec("6"));
     EXPECT_EQ(stored("CAVO", "VALORE"), dec("80"));
@@ -334,7 +334,7 @@ TEST_F(OrdiniTest, ReceivingPartThenTheRestLoadsTheStockAndJournalsEachLoad) {
 
     EXPECT_EQ(RiceviRiga(*rigord_, *magazzi_, *movime_, row, dec("6"), QDate(2012, 3, 6)), EsitoRicevimento::Ricevuto);
     EXPECT_EQ(orderRows()[0].evasa, dec("10"));
-    EXPECT_EQ(StatoRigaOrdine(dec("10"), dec("10")), StatoRiga::Evaso);
+    EXPECT_EQ(StatoRigaOrdine(dec("10"), dec("10")), StatoOrdine::Evaso);
     EXPECT_TRUE(stored("CAVO", "ORDINATO").isZero());
     EXPECT_EQ(movements().size(), 2u);
     EXPECT_EQ(RiceviRiga(*rigord_, *magazzi_, *movime_, row, dec("0"), {}), EsitoRicevimento::QuantitaNulla);
@@ -412,13 +412,13 @@ TEST_F(OrdiniTest, TwoWorkstationsReceivingTheRemainderAtOnceReceiveItOnce) {
 }
 
 TEST(StatoRigaOrdine, TellsTheThreeStatesWithTheirWordsAndColours) {
-    EXPECT_EQ(StatoRigaOrdine(dec("10"), dec("0")), StatoRiga::Inevaso);
-    EXPECT_EQ(StatoRigaOrdine(dec("10"), dec("4")), StatoRiga::Parziale);
-    EXPECT_EQ(StatoRigaOrdine(dec("5"), dec("5")), StatoRiga::Evaso);
-    EXPECT_EQ(TestoStato(StatoRiga::Parziale), QStringLiteral("Parziale"));
-    EXPECT_EQ(ColoreStato(StatoRiga::Parziale), QColor(Qt::blue));
-    EXPECT_EQ(ColoreStato(StatoRiga::Inevaso), QColor(Qt::red));
-    EXPECT_EQ(TestoStato(StatoRiga::Evaso), QStringLiteral("Evaso"));
+    EXPECT_EQ(StatoRigaOrdine(dec("10"), dec("0")), StatoOrdine::Inevaso);
+    EXPECT_EQ(StatoRigaOrdine(dec("10"), dec("4")), StatoOrdine::Parziale);
+    EXPECT_EQ(StatoRigaOrdine(dec("5"), dec("5")), StatoOrdine::Evaso);
+    EXPECT_EQ(TestoStatoOrdine(StatoOrdine::Parziale), QStringLiteral("Parziale"));
+    EXPECT_EQ(ColoreStatoOrdine(StatoOrdine::Parziale), QColor(Qt::blue));
+    EXPECT_EQ(ColoreStatoOrdine(StatoOrdine::Inevaso), QColor(Qt::red));
+    EXPECT_EQ(TestoStatoOrdine(StatoOrdine::Evaso), QStringLiteral("Evaso"));
 }
 
 // ---------------------------------------------------------------- under stock
