@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QPainter>
 #include <QLineEdit>
@@ -452,6 +453,13 @@ public:
         QWidget* editor = nullptr;
         if (f && f->type == 'M') {
             editor = new QPlainTextEdit(parent);
+        } else if (const QStringList items = grid_->ColumnItems(index.column()); f && !items.isEmpty()) {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->addItems(items);
+            if (f->type == 'C') combo->lineEdit()->setMaxLength(f->width);
+            editor = combo;
         } else {
             editor = QStyledItemDelegate::createEditor(parent, option, index);
             if (auto* line = qobject_cast<QLineEdit*>(editor); line && f) {
@@ -467,12 +475,16 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
             memo->setPlainText(index.data(Qt::EditRole).toString());
+        else if (auto* combo = qobject_cast<QComboBox*>(editor))
+            combo->setCurrentText(index.data(Qt::EditRole).toString());
         else
             QStyledItemDelegate::setEditorData(editor, index);
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
             model->setData(index, memo->toPlainText(), Qt::EditRole);
+        else if (auto* combo = qobject_cast<QComboBox*>(editor))
+            model->setData(index, combo->currentText(), Qt::EditRole);
         else
             QStyledItemDelegate::setModelData(editor, model, index);
     }
@@ -533,6 +545,13 @@ TDBBrowse::TDBBrowse(QWidget* parent, TDbfDataSet* ds)
         if (now.isValid()) lastColumn_ = now.column();
     });
     setDataSet(ds);
+}
+
+void TDBBrowse::SetColumnItems(int column, const QStringList& items) {
+    if (items.isEmpty())
+        columnItems_.remove(column);
+    else
+        columnItems_.insert(column, items);
 }
 
 void TDBBrowse::SetColumnEditable(int column, bool on) {

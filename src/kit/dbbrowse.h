@@ -6,6 +6,8 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
+#include <QStringList>
 #include <QTableView>
 #include <QVariant>
 #include <QVector>
@@ -124,6 +126,10 @@ public:
     // column when -1); false when that cell cannot be edited.
     bool EditCell(int column = -1);
     bool IsEditingCell() const { return editingColumn_ >= 0; }
+    // A text column edited in a drop-down list of `items` that also takes
+    // free text; an empty list gives the plain edit again.
+    void SetColumnItems(int column, const QStringList& items);
+    QStringList ColumnItems(int column) const { return columnItems_.value(column); }
 
     // The filter bar: one edit per column above the rows. What the user types
     // is applied when the edit is left or Enter is pressed.
@@ -170,6 +176,7 @@ private:
     int lastRow_ = -2;
     int lastColumn_ = 0;      // kept across the reload that follows a stored cell
     int editingColumn_ = -1;  // the column of the cell being edited, -1 when none
+    QHash<int, QStringList> columnItems_;
     QString ownOrderField_;  // the field the grid's own order is on
     QStringList applied_;    // the bar texts last applied
 };

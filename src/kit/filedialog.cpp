@@ -49,6 +49,26 @@ QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& 
     return dialog.selectedFiles().constFirst();
 }
 
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                        QString* selectedFilter) {
+    if (g_dialogs.saveFiltered) return g_dialogs.saveFiltered(parent, caption, dir, filter, selectedFilter);
+    const QFileInfo proposed(dir);
+    const bool folderOnly = dir.isEmpty() || proposed.isDir();
+    QFileDialog dialog(parent, caption, DialogStartFolder(folderOnly ? dir : proposed.path()), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (selectedFilter && !selectedFilter->isEmpty()) dialog.selectNameFilter(*selectedFilter);
+    if (!folderOnly) dialog.selectFile(proposed.fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().constFirst();
+}
+
+QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
+    if (g_dialogs.openMany) return g_dialogs.openMany(parent, caption, dir, filter);
+    return QFileDialog::getOpenFileNames(parent, caption, DialogStartFolder(dir), filter);
+}
+
 QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
     if (g_dialogs.folder) return g_dialogs.folder(parent, caption, dir, {});
     return QFileDialog::getExistingDirectory(parent, caption, DialogStartFolder(dir));

@@ -2,6 +2,7 @@
 // The file dialogs every form asks through: one place, replaceable for tests.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -25,6 +26,15 @@ QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& 
 // replaces an existing file.
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 
+// The same, telling which of the filter's entries (separated by ";;") was
+// chosen: its text, or unchanged when cancelled. `selectedFilter` also
+// names the entry the dialog starts on (the first when empty).
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                        QString* selectedFilter);
+
+// Several files to read: those chosen, none when cancelled.
+QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+
 // A folder: the one chosen, empty when cancelled.
 QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
 
@@ -36,6 +46,13 @@ struct FileDialogs {
     Ask open = {};
     Ask save = {};
     Ask folder = {};
+    // A save that tells the chosen filter entry (by setting *selected).
+    using AskFiltered = std::function<QString(QWidget* parent, const QString& caption, const QString& dir,
+                                              const QString& filter, QString* selected)>;
+    AskFiltered saveFiltered = {};
+    using AskMany = std::function<QStringList(QWidget* parent, const QString& caption, const QString& dir,
+                                              const QString& filter)>;
+    AskMany openMany = {};
 };
 
 // Replaces the dialogs; FileDialogs{} restores the real ones. Returns the previous ones.
