@@ -34,6 +34,7 @@
 #include "shell/maintenance.h"
 #include "shell/operators.h"
 #include "joborders/archivio_commesse.h"
+#include "staff/presenze_form.h"
 #include "warehouse/importa_metel.h"
 #include "warehouse/magazzino.h"
 #include "warehouse/movimenti.h"
@@ -143,7 +144,7 @@ const MenuItemDef kMenu[] = {
     {1, "MenuCli", "Clienti e Fornitori", "Archivio anagrafiche clienti e fornitori", "Clienti", FORM(MenuCliClick)},
     {1, "MenuOpe", "Dipendenti", "Archivio dipendenti e operatori", "Dipend", "", nullptr},
     {2, "MenuAnaDip", "Anagrafica", "Gestione anagrafica dipendenti", "Dipend1", NOFORM(MenuAnaDipClick)},
-    {2, "MenuPresenze", "Presenze", "Inserimento presenze dipendenti", "Presenze", NOFORM(MenuPresenzeClick)},
+    {2, "MenuPresenze", "Presenze", "Inserimento presenze dipendenti", "Presenze", FORM(MenuPresenzeClick)},
     {0, "Tabell", "Tabelle", "", "Tabella", "", nullptr},
     {1, "MenuTabServ", "Servizio", "Gestione tabelle di servizio Aspetto dei beni, Causale, Vettori, Mano d'opera",
      "Setup", FORM(MenuTabServClick)},
@@ -409,6 +410,11 @@ void TForm1::MenuVenAcqClick(QObject*) {
 
 void TForm1::MenuCommClick(QObject*) {
     joborders::ArchivioCommesse form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuPresenzeClick(QObject*) {
+    staff::Presenze form(this);
     form.ShowModal();
 }
 

@@ -60,6 +60,7 @@ public:
     void MenuCommClick(QObject* sender);
     void MenuVenAcqClick(QObject* sender);
     void Menu1Item4_1_1Click(QObject* sender);
+    void MenuPresenzeClick(QObject* sender);
     void MenuEvadiRichieste(QObject* sender);
     void MenuArcRicClick(QObject* sender);
     void MenuNuovoDDTClick(QObject* sender);

@@ -160,10 +160,10 @@ const Item kItems[] = {
     {"Anagrafiche", "MenuAz", "Azienda", "Gestione anagrafica azienda", "Azienda", "MenuAzClick", true},
     {"Anagrafiche", "MenuCli", "Clienti e Fornitori", "Archivio anagrafiche clienti e fornitori", "Clienti",
      "MenuCliClick", true},
-    {"Anagrafiche", "MenuOpe", "Dipendenti", "Archivio dipendenti e operatori", "Dipend", "", false},
+    {"Anagrafiche", "MenuOpe", "Dipendenti", "Archivio dipendenti e operatori", "Dipend", "", true},
     {"Dipendenti", "MenuAnaDip", "Anagrafica", "Gestione anagrafica dipendenti", "Dipend1", "MenuAnaDipClick", false},
     {"Dipendenti", "MenuPresenze", "Presenze", "Inserimento presenze dipendenti", "Presenze", "MenuPresenzeClick",
-     false},
+     true},
     {"", "Tabell", "Tabelle", "", "Tabella", "", true},
     {"Tabelle", "MenuTabServ", "Servizio",
      "Gestione tabelle di servizio Aspetto dei beni, Causale, Vettori, Mano d'opera", "Setup", "MenuTabServClick",
@@ -738,6 +738,7 @@ TEST_F(MainWindowTest, EachItemWithAFormOpensItModallyOverTheMainWindow) {
         {"MenuOperatori", "shell::Operatori"},
         {"MenuDiritti", "shell::About"},
         {"MenuPDF", "doctools::TBuildPDF"},
+        {"MenuPresenze", "staff::Presenze"},
     };
     for (const auto& [member, className] : forms) {
         SCOPED_TRACE(member);
