@@ -148,6 +148,7 @@ Presenze::Presenze(QWidget* owner) : kit::TForm(owner) {
     oGetFoglioInizio->setObjectName(QStringLiteral("oGetFoglioInizio"));
     oGetFoglioFine = new kit::TDateEdit(oGrpFoglio);
     oGetFoglioFine->setObjectName(QStringLiteral("oGetFoglioFine"));
+    for (kit::TDateEdit* e : {oGetFoglioInizio, oGetFoglioFine}) e->setFixedWidth(90);
     fg->addWidget(etichetta(QStringLiteral("Data inizio:"), oGrpFoglio), 0, 0);
     fg->addWidget(oGetFoglioInizio, 0, 1);
     fg->addWidget(etichetta(QStringLiteral("Data fine:"), oGrpFoglio), 1, 0);
@@ -162,6 +163,7 @@ Presenze::Presenze(QWidget* owner) : kit::TForm(owner) {
         connect(oMenuStampa[static_cast<size_t>(i)], &QAction::triggered, this, [this, i] { StampaPresenze(i + 1); });
     }
     fg->addWidget(oBtnStampa, 0, 2, 2, 1);
+    fg->setColumnStretch(3, 1);
     destra->addWidget(oGrpFoglio);
     destra->addStretch(1);
     pv->addLayout(destra, 0, 1);
@@ -295,6 +297,7 @@ Presenze::Presenze(QWidget* owner) : kit::TForm(owner) {
     oGetDataInizio->setObjectName(QStringLiteral("oGetDataInizio"));
     oGetDataFine = new kit::TDateEdit(oGrpPeriodo);
     oGetDataFine->setObjectName(QStringLiteral("oGetDataFine"));
+    for (kit::TDateEdit* e : {oGetDataInizio, oGetDataFine}) e->setFixedWidth(90);
     oBtnCancella = new kit::TButton(QStringLiteral("Cancella periodo"), oGrpPeriodo);
     oBtnCancella->setObjectName(QStringLiteral("oBtnCancella"));
     date->addWidget(etichetta(QStringLiteral("Data inizio:"), oGrpPeriodo));
