@@ -50,11 +50,13 @@ ArchivioOrdini::ArchivioOrdini(QWidget* owner) : kit::TForm(owner) {
     oDbfFornito = new kit::TDbfDataSet(this, oNtxDati, QStringLiteral("ANAGRA.DBF"));
     oDbfAzienda = new kit::TDbfDataSet(this, oNtxDati, QStringLiteral("RAGIONE.DBF"));
     oDbfElenOrd->OnCreate = [this](kit::TDbfDataSet* d) {
+        d->lKeyExact = true;
         if (!kit::OpenOrWarn(d, this)) return;
         d->CreateOrder(QStringLiteral("FORNITORE"));
         d->CreateOrder(QStringLiteral("N_ORDINE"));
     };
     oDbfRigOrd->OnCreate = [this](kit::TDbfDataSet* d) {
+        d->lKeyExact = true;
         if (kit::OpenOrWarn(d, this)) d->CreateOrder(QStringLiteral("NUMERO_OR"));
     };
     oDbfFornito->OnCreate = [this](kit::TDbfDataSet* d) {
@@ -154,7 +156,7 @@ ArchivioOrdini::ArchivioOrdini(QWidget* owner) : kit::TForm(owner) {
                                               oDbfRigOrd->GetAt(recno, QStringLiteral("QTA_EVASA")).value<Decimal>()));
         },
         {}, 70);
-    oDBBrowse1->AddColumn(QStringLiteral("N. riga ordine"), QStringLiteral("N_RIGA_OR"), {}, 60);
+    oDBBrowse1->AddColumn(QStringLiteral("N. riga ordine"), QStringLiteral("N_RIGA_OR"), {}, 95);
     oDBBrowse1->AddColumn(QStringLiteral("Codice interno art. "), QStringLiteral("ARTINT_OR"), {}, 110);
     oDBBrowse1->AddColumn(QStringLiteral("Codice forn. art."), QStringLiteral("ARTFOR_OR"), {}, 110);
     oDBBrowse1->AddColumn(QStringLiteral("Descrizione articolo"), QStringLiteral("DESCRI_OR"), {}, 260);

@@ -61,6 +61,7 @@ CreaOrd::CreaOrd(QWidget* owner) : kit::TForm(owner) {
     oDbfRigOrd = new kit::TDbfDataSet(this, oNtxOrdini, QStringLiteral("RigOrd.dbf"));
     oDbfServizio = new kit::TDbfDataSet(this, oNtxDati, QStringLiteral("Servizio.dbf"));
     oDbfMagazzi->OnCreate = [this](kit::TDbfDataSet* d) {
+        d->lKeyExact = true;
         if (!kit::OpenOrWarn(d, this)) return;
         d->CreateOrder(QStringLiteral("CODICE"));
         d->CreateOrder(QStringLiteral("DESCRI"));
@@ -135,7 +136,7 @@ CreaOrd::CreaOrd(QWidget* owner) : kit::TForm(owner) {
     oCheckbox2 = new kit::TCheckBox(QStringLiteral("Solo articoli da ordinare"), this);
     oCheckbox2->setObjectName(QStringLiteral("oCheckbox2"));
     QPalette blue = oCheckbox2->palette();
-    blue.setColor(QPalette::WindowText, kit::RowColor(kit::RowState::Blue));
+    blue.setColor(QPalette::WindowText, QColor(Qt::blue));
     oCheckbox2->setPalette(blue);
     oCheckbox1 = new kit::TCheckBox(QStringLiteral("Attiva Barra Filtri"), this);
     oCheckbox1->setObjectName(QStringLiteral("oCheckbox1"));

@@ -70,6 +70,7 @@ EvadiOrdini::EvadiOrdini(QWidget* owner) : kit::TForm(owner) {
     oDbfMovime = new kit::TDbfDataSet(this, oNtxDati, QStringLiteral("MOVIME.DBF"));
     oDbfElenOrd = new kit::TDbfDataSet(this, oNtxOrdini, QStringLiteral("ElenOrd.dbf"));
     oDbfRigOrd->OnCreate = [this](kit::TDbfDataSet* d) {
+        d->lKeyExact = true;
         if (kit::OpenOrWarn(d, this)) d->CreateOrder(QStringLiteral("FORNITORE"));
     };
     oDbfFornito->OnCreate = [this](kit::TDbfDataSet* d) {
@@ -122,9 +123,9 @@ EvadiOrdini::EvadiOrdini(QWidget* owner) : kit::TForm(owner) {
     auto* leg = new QHBoxLayout;
     leg->addWidget(new QLabel(QStringLiteral("Elenco ordini"), this));
     leg->addSpacing(20);
-    leg->addWidget(legend(QStringLiteral("Non evaso"), kit::RowColor(kit::RowState::Red), this));
-    leg->addWidget(legend(QStringLiteral("Evaso"), kit::RowColor(kit::RowState::Green), this));
-    leg->addWidget(legend(QStringLiteral("Evaso parzialmente"), kit::RowColor(kit::RowState::Blue), this));
+    leg->addWidget(legend(QStringLiteral("Non evaso"), ColoreStatoOrdine(StatoOrdine::Inevaso), this));
+    leg->addWidget(legend(QStringLiteral("Evaso"), ColoreStatoOrdine(StatoOrdine::Evaso), this));
+    leg->addWidget(legend(QStringLiteral("Evaso parzialmente"), ColoreStatoOrdine(StatoOrdine::Parziale), this));
     leg->addStretch();
     oCheckbox1 = new kit::TCheckBox(QStringLiteral("Attiva filtri"), this);
     oCheckbox1->setObjectName(QStringLiteral("oCheckbox1"));
@@ -136,7 +137,7 @@ EvadiOrdini::EvadiOrdini(QWidget* owner) : kit::TForm(owner) {
     oDBBrowse1->setObjectName(QStringLiteral("oDBBrowse1"));
     oDBBrowse1->AddColumn(QStringLiteral("Data ordine"), QStringLiteral("DATA_OR"), {}, 80);
     oDBBrowse1->AddColumn(QStringLiteral("N. ordine"), QStringLiteral("NUMERO_OR"), {}, 70);
-    oDBBrowse1->AddColumn(QStringLiteral("N. riga ordine"), QStringLiteral("N_RIGA_OR"), {}, 60);
+    oDBBrowse1->AddColumn(QStringLiteral("N. riga ordine"), QStringLiteral("N_RIGA_OR"), {}, 95);
     oDBBrowse1->AddColumn(QStringLiteral("Codice art.\ninterno"), QStringLiteral("ARTINT_OR"), {}, 110);
     oDBBrowse1->AddColumn(QStringLiteral("Codice art.\nfornitore"), QStringLiteral("ARTFOR_OR"), {}, 110);
     oDBBrowse1->AddColumn(QStringLiteral("Descrizione articolo"), QStringLiteral("DESCRI_OR"), {}, 300);

@@ -57,6 +57,7 @@ Ordini::Ordini(QWidget* owner) : kit::TForm(owner) {
     oDbfRigOrd = new kit::TDbfDataSet(this, oNtxOrdini, QStringLiteral("RigOrd.dbf"));
     oDbfServizio = new kit::TDbfDataSet(this, oNtxDati, QStringLiteral("Servizio.dbf"));
     oDbfMagazzi->OnCreate = [this](kit::TDbfDataSet* d) {
+        d->lKeyExact = true;
         if (!kit::OpenOrWarn(d, this)) return;
         d->CreateOrder(QStringLiteral("FORNITO"));
         d->CreateOrder(QStringLiteral("CODICE_FO"));
@@ -145,6 +146,7 @@ Ordini::Ordini(QWidget* owner) : kit::TForm(owner) {
 
     KIT_BIND(this, OnInitialize, FormInitialize);
     KIT_BIND(this, OnShow, FormShow);
+    KIT_BIND_MESSAGE(kit::WM_PRIVATE, FormMessage);
     connect(oDbfMagazzi, &kit::TDbfDataSet::recordChanged, this, [this] { DBBrwMagazziChange(oDBBrwMagazzi); });
     KIT_BIND(oCheckbox1, OnChange, Checkbox1Change);
     connect(oMenuStampaItem1, &QAction::triggered, this, [this] { MenuStampaItem1Click(oMenuStampaItem1); });
@@ -167,10 +169,13 @@ bool Ordini::FormInitialize(QObject*) {
     return true;
 }
 
-void Ordini::FormShow(QObject*) {
+// The form closes once it is on screen, after the show has finished.
+void Ordini::FormShow(QObject*) { PostMessage(kit::WM_PRIVATE); }
+
+void Ordini::FormMessage(QObject*, qint64, qint64) {
     if (oDbfMagazzi->lOpen() && !oDbfMagazzi->IsEmpty()) return;
     kit::MSGINFO(QStringLiteral("Non risulta alcun articolo da ordinare"), {}, this);
-    Close();
+    Close(kit::mrCancel);
 }
 
 void Ordini::DBBrwMagazziChange(QObject*) {

@@ -34,6 +34,7 @@ public:
     // --- events
     bool FormInitialize(QObject* sender);
     void FormShow(QObject* sender);
+    void FormMessage(QObject* sender, qint64 wParam, qint64 lParam);
     void DBBrwMagazziChange(QObject* sender);
     kit::RowState DBBrwMagazziDrawRow(QObject* sender, uint32_t recno);
     void Checkbox1Change(QObject* sender);
