@@ -22,6 +22,7 @@
 #include "kit/paths.h"
 #include "kit/processvalues.h"
 #include "kit/settings.h"
+#include "salesdocs/printjobs.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
 
@@ -46,10 +47,14 @@ kit::TDbfDataSet* dataSet(QObject* owner, kit::TNtxDataSource* src, const char* 
     return d;
 }
 
-// Until the document print jobs are in, a print of the archive is not possible.
-bool stampaNonDisponibile(StampaDDTDLI& form, int) {
-    kit::MSGALERT(QStringLiteral("Stampa dei documenti di trasporto non disponibile in questa versione"), {}, &form);
-    return false;
+// The print job of the current header (TStampaDDT), over the archive's own data sets.
+bool stampaConIlLavoro(StampaDDTDLI& form, int copie) {
+    const ArchivioStampa a{form.oDbfDdtdli, form.oDbfRigheDdt, form.oDbfAnagra, form.oDbfDene, form.oDbfRagione, &form};
+    OpzioniStampa o;
+    o.copie = copie;
+    o.anteprima = form.oChkAnteprima->Value();
+    o.generaPdf = form.oChkGeneraPdf->Value();
+    return StampaDocumento(a, o).stampato;
 }
 
 }  // namespace
@@ -58,7 +63,7 @@ StampaDDTDLI::StampaDDTDLI(QWidget* owner) : kit::TForm(owner) {
     setObjectName(QStringLiteral("StampaDDTDLI"));
     setWindowTitle(QStringLiteral("Gestione Stampa DDT DLI"));
     setFont(QFont(QStringLiteral("Verdana"), 8));
-    StampaDocumentoCorrente = stampaNonDisponibile;
+    StampaDocumentoCorrente = stampaConIlLavoro;
 
     // --- data
     oNtxDati = new kit::TNtxDataSource(this, QStringLiteral("Dati"));
