@@ -278,22 +278,26 @@ QString FiltroArchivio(bool giaStampati, bool ddt, bool dli) {
 
 int AzzeraSelezioneDocumenti(kit::TDbfDataSet& testate) {
     if (!browsing(&testate)) return 0;
-    // Only the headers that carry the mark are locked: opening the archive
-    // over years of documents costs one read of each, not one lock.
+    // Only the headers that carry the mark are locked, all in one walk, so
+    // that opening the archive over years of documents costs one read of
+    // each header and one refresh of the grids, not one per header.
+    const kit::DataSetSnapshot s = testate.SaveState();
+    xbase::Table& t = *testate.table();
+    t.clearScope();
+    t.setOrder(0);
+    t.setFilter("SEL_DOC = .T.");
     std::vector<uint32_t> marked;
-    {
-        const kit::DataSetSnapshot s = testate.SaveState();
-        xbase::Table& t = *testate.table();
-        t.clearScope();
-        t.setOrder(0);
-        t.setFilter("SEL_DOC = .T.");
-        for (t.goTop(); !t.eof(); t.skip()) marked.push_back(t.recno());
-        testate.RestoreState(s);
-    }
+    for (t.goTop(); !t.eof(); t.skip()) marked.push_back(t.recno());
     int left = 0;
-    for (uint32_t r : marked)
-        if (!underLock(testate, r, [&](xbase::Table&) { return testate.Put(QStringLiteral("SEL_DOC"), false); }))
+    for (uint32_t r : marked) {
+        if (!goToRecord(testate, r) || !testate.Lock()) {
             ++left;
+            continue;
+        }
+        if (!t.deleted() && !testate.Put(QStringLiteral("SEL_DOC"), false)) ++left;
+        testate.Unlock();
+    }
+    testate.RestoreState(s);
     return left;
 }
 
