@@ -191,10 +191,10 @@ StampaDDTDLI::StampaDDTDLI(QWidget* owner) : kit::TForm(owner) {
     oDBBrowse6->setSortable(false);
     oDBBrowse6->setRowState([this](uint32_t r) { return DBBrowse6DrawRow(oDBBrowse6, r); });
     oDBBrowse6->setDataSet(oDbfRigheDdt);
-    middle->addWidget(oDBBrowse6, 3);
+    middle->addWidget(oDBBrowse6, 1);
 
     auto* side = new QVBoxLayout;
-    middle->addLayout(side, 1);
+    middle->addLayout(side, 0);
     oBtnCancRiga = new kit::TButton(QStringLiteral("Cancella riga"), this);
     oBtnCancRiga->setObjectName(QStringLiteral("oBtnCancRiga"));
     oBtnDest = new kit::TButton(QStringLiteral("Cambia destinazione"), this);
@@ -225,6 +225,7 @@ StampaDDTDLI::StampaDDTDLI(QWidget* owner) : kit::TForm(owner) {
     gs->addWidget(oChkGeneraPdf, 2, 0, 1, 2);
     gs->addWidget(oBtnStampa, 3, 0, 1, 2);
     side->addWidget(oGrpStampa);
+    oGrpStampa->setMaximumWidth(200);
     side->addStretch();
 
     oGrpDest = new QGroupBox(QStringLiteral("Destinazione"), this);
@@ -725,6 +726,7 @@ bool NuovaRiga::FormInitialize(QObject*) {
         nSconto = static_cast<int>(anagra.Num(QStringLiteral("SCONTO_AN")).toLongLong());
     oMaskEdit2->setValue(QVariant::fromValue(xbase::Decimal(static_cast<long long>(nSconto))));
     oMaskEdit1->setValue(QVariant::fromValue(xbase::Decimal()));
+    if (oDbfMagazzi->lOpen()) oDbfMagazzi->GoTop();
     DBBrowse1Change(oDBBrowse1);
     oDBBrowse1->setFocus();
     return true;

@@ -1,6 +1,8 @@
 // The two transport-document forms offscreen: "Gestione DDT e DLI" with its
 // date check, selection, kind and carrier, and the archive with its
 // filters, grid edits, "Nuova riga da magazzino" and print run.
+#include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -333,6 +335,63 @@ TEST_F(ArchiveForm, AnotherWayOfTransportEmptiesTheCarrier) {
     ASSERT_TRUE(m->setData(m->index(m->rowOf(ddt), StampaDDTDLI::kColTrasporto), QStringLiteral("Vettore")));
     f.DBBrowse5Column9PostEdit(f.oDBBrowse5);
     EXPECT_TRUE(m->columnEditable(StampaDDTDLI::kColVettore));
+}
+
+}  // namespace
+
+namespace {
+
+// The three forms with realistic data, saved as pictures to look at.
+TEST_F(ArchiveForm, Look) {
+    const QString out = qEnvironmentVariable("VELMARIS_LOOK_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "VELMARIS_LOOK_DIR not set";
+    QDir().mkpath(out);
+    addCarrier("Trasporti Rapidi Bergamaschi");
+    addDestination(7, "Cantiere Via Roma", "Via Roma 12", "Bergamo");
+    addDestination(7, "Magazzino Nord", "Via dell'Industria 4", "Treviglio");
+    static const char* const kinds[] = {"Cavo unipolare FS17 1x1,5", "Tubo corrugato D.25", "Interruttore MT 2P 16A",
+                                        "Scatola di derivazione 100x100", "Plafoniera LED 36W"};
+    for (int i = 0; i < 12; ++i) {
+        const std::string code = "ART" + std::to_string(1000 + i);
+        addArticle(code.c_str(), std::to_string(40 - i * 5).c_str(), "12.5", kinds[i % 5]);
+        addRow({.codice = "", .qta = std::to_string(i + 1).c_str(), .s = i % 3 == 0});
+    }
+    {
+        auto t = open("Ddt/RigheDdt.dbf");
+        const int ci = t->structure().indexOf("CODICE_DOC"), di = t->structure().indexOf("DESCRI_DOC");
+        int i = 0;
+        for (t->goTop(); !t->eof(); t->skip()) {
+            if (t->number(t->structure().indexOf("N_DOC")).isZero() && t->lockRecord()) {
+                t->put(ci, xbase::Value("ART" + std::to_string(1000 + i)));
+                t->put(di, xbase::Value(std::string(kinds[i % 5])));
+                t->unlockRecord();
+                ++i;
+            }
+        }
+    }
+    for (int i = 0; i < 6; ++i) {
+        addRow({.codice = "ART1002", .qta = "4", .prezzo = "12.5", .nDoc = kDdt, .nRiga = "00x"});
+    }
+    addRow({.codice = "TRASPORTO", .qta = "1", .prezzo = "35", .nDoc = kDdt, .nRiga = "009", .ex = true});
+    {
+        DDTDLI f;
+        ASSERT_TRUE(f.Show());
+        pickCustomer(f, "Rossi Impianti");
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        f.grab().save(out + QStringLiteral("/ddtdli.png"));
+        f.oFolder1->setCurrentIndex(DDTDLI::kPageMerce);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        f.grab().save(out + QStringLiteral("/ddtdli_merce.png"));
+    }
+    StampaDDTDLI a;
+    ASSERT_TRUE(a.Show());
+    ASSERT_TRUE(a.VaiADocumento(kDdt));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    a.grab().save(out + QStringLiteral("/stampaddtdli.png"));
+    NuovaRiga n(&a);
+    ASSERT_TRUE(n.Show());
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    n.grab().save(out + QStringLiteral("/nuovariga.png"));
 }
 
 }  // namespace
