@@ -33,6 +33,8 @@
 #include "shell/about.h"
 #include "shell/maintenance.h"
 #include "shell/operators.h"
+#include "staff/anagrafe_dipend.h"
+#include "staff/scanimmagini.h"
 #include "joborders/archivio_commesse.h"
 #include "staff/presenze_form.h"
 #include "warehouse/importa_metel.h"
@@ -143,7 +145,7 @@ const MenuItemDef kMenu[] = {
     {1, "MenuAz", "Azienda", "Gestione anagrafica azienda", "Azienda", FORM(MenuAzClick)},
     {1, "MenuCli", "Clienti e Fornitori", "Archivio anagrafiche clienti e fornitori", "Clienti", FORM(MenuCliClick)},
     {1, "MenuOpe", "Dipendenti", "Archivio dipendenti e operatori", "Dipend", "", nullptr},
-    {2, "MenuAnaDip", "Anagrafica", "Gestione anagrafica dipendenti", "Dipend1", NOFORM(MenuAnaDipClick)},
+    {2, "MenuAnaDip", "Anagrafica", "Gestione anagrafica dipendenti", "Dipend1", FORM(MenuAnaDipClick)},
     {2, "MenuPresenze", "Presenze", "Inserimento presenze dipendenti", "Presenze", FORM(MenuPresenzeClick)},
     {0, "Tabell", "Tabelle", "", "Tabella", "", nullptr},
     {1, "MenuTabServ", "Servizio", "Gestione tabelle di servizio Aspetto dei beni, Causale, Vettori, Mano d'opera",
@@ -165,7 +167,7 @@ const MenuItemDef kMenu[] = {
     {1, "MenuZazoVez", "ZazoVez", "Elaboratore di testi", "ZazoVez", FORM(MenuZazoVezClick)},
     {1, "MenuCancella", "Cancella archivi", "Cancellazione definitiva archivi", "Elimina", FORM(MenuCancellaClick)},
     {1, "MenuScanner", "Scansiona immagini", "Gestione scansione e archiviazione immagini", "Scanner",
-     NOFORM(MenuScannerClick)},
+     FORM(MenuScannerClick)},
     {1, "MenuPDF", "Manipolazione PDF", "Divide Unisce Compone e timbra file PDF", "Pdf", FORM(MenuPDFClick)},
     {1, "MenuOperatori", "Operatori", "Gestione abilitazione operatori applicativo", "Operatori",
      FORM(MenuOperatoriClick)},
@@ -405,6 +407,16 @@ void TForm1::ImportaMetelClick(QObject*) {
 
 void TForm1::MenuVenAcqClick(QObject*) {
     warehouse::VendAcqu form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuAnaDipClick(QObject*) {
+    staff::AnagrafeDipend form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuScannerClick(QObject*) {
+    staff::ScanImmagini form(this);
     form.ShowModal();
 }
 

@@ -71,6 +71,8 @@ public:
     void MenuArcOrdiClick(QObject* sender);
     void MenuAzClick(QObject* sender);
     void MenuCliClick(QObject* sender);
+    void MenuAnaDipClick(QObject* sender);
+    void MenuScannerClick(QObject* sender);
     void MenuTabServClick(QObject* sender);
     void MenuTabParClick(QObject* sender);
     void MenuBackupClick(QObject* sender);

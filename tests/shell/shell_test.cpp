@@ -161,7 +161,7 @@ const Item kItems[] = {
     {"Anagrafiche", "MenuCli", "Clienti e Fornitori", "Archivio anagrafiche clienti e fornitori", "Clienti",
      "MenuCliClick", true},
     {"Anagrafiche", "MenuOpe", "Dipendenti", "Archivio dipendenti e operatori", "Dipend", "", true},
-    {"Dipendenti", "MenuAnaDip", "Anagrafica", "Gestione anagrafica dipendenti", "Dipend1", "MenuAnaDipClick", false},
+    {"Dipendenti", "MenuAnaDip", "Anagrafica", "Gestione anagrafica dipendenti", "Dipend1", "MenuAnaDipClick", true},
     {"Dipendenti", "MenuPresenze", "Presenze", "Inserimento presenze dipendenti", "Presenze", "MenuPresenzeClick",
      true},
     {"", "Tabell", "Tabelle", "", "Tabella", "", true},
@@ -189,7 +189,7 @@ const Item kItems[] = {
     {"Utilità", "MenuCancella", "Cancella archivi", "Cancellazione definitiva archivi", "Elimina",
      "MenuCancellaClick", true},
     {"Utilità", "MenuScanner", "Scansiona immagini", "Gestione scansione e archiviazione immagini", "Scanner",
-     "MenuScannerClick", false},
+     "MenuScannerClick", true},
     {"Utilità", "MenuPDF", "Manipolazione PDF", "Divide Unisce Compone e timbra file PDF", "Pdf", "MenuPDFClick",
      true},
     {"Utilità", "MenuOperatori", "Operatori", "Gestione abilitazione operatori applicativo", "Operatori",
@@ -739,6 +739,8 @@ TEST_F(MainWindowTest, EachItemWithAFormOpensItModallyOverTheMainWindow) {
         {"MenuDiritti", "shell::About"},
         {"MenuPDF", "doctools::TBuildPDF"},
         {"MenuPresenze", "staff::Presenze"},
+        {"MenuAnaDip", "staff::AnagrafeDipend"},
+        {"MenuScanner", "staff::ScanImmagini"},
     };
     for (const auto& [member, className] : forms) {
         SCOPED_TRACE(member);

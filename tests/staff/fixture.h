@@ -39,7 +39,7 @@ protected:
         xbase::Engine::global().setIndexDir(QFile::encodeName(dir_.path() + QStringLiteral("/Indici")).toStdString());
         for (const char* d : {"Dati", "Indici", "Report", "Dipend", "Tracciati", "Foto"})
             QDir(dir_.path()).mkpath(QString::fromLatin1(d));
-        for (const char* f : {"masterdata.json", "partners.json", "staff.json"})
+        for (const char* f : {"masterdata.json", "partners.json", "staff.json", "attendance.json"})
             support::layOutTables(dir_.path(), sourceFile(QStringLiteral("installation/tables/") + QString::fromLatin1(f)));
         for (const QString& f : QDir(sourceFile(QStringLiteral("installation/Report"))).entryList(QDir::Files))
             QFile::copy(sourceFile(QStringLiteral("installation/Report/")) + f, dir_.path() + QStringLiteral("/Report/") + f);
