@@ -87,6 +87,7 @@ void TDbfBrowseModel::setDataSet(TDbfDataSet* ds) {
         }));
         connections_.push_back(connect(ds, &TDbfDataSet::dataChanged, this, [this] {
             stateRow_ = -1;
+            colorsRow_ = -1;
             if (!recnos_.empty() && !columns_.empty())
                 emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
         }));
@@ -113,6 +114,12 @@ int TDbfBrowseModel::addColumn(const TBrowseColumn& column) {
 void TDbfBrowseModel::setRowState(std::function<RowState(uint32_t)> fn) {
     rowState_ = std::move(fn);
     stateRow_ = -1;
+    if (!recnos_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void TDbfBrowseModel::setRowColors(std::function<RowColors(uint32_t)> fn) {
+    rowColors_ = std::move(fn);
+    colorsRow_ = -1;
     if (!recnos_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
@@ -155,6 +162,7 @@ void TDbfBrowseModel::reload() {
     recnos_.clear();
     rowOf_.clear();
     stateRow_ = -1;
+    colorsRow_ = -1;
     ascending_ = true;
     try {
         resolveColumns();
@@ -222,8 +230,18 @@ QVariant TDbfBrowseModel::data(const QModelIndex& index, int role) const {
             }
             case Qt::TextAlignmentRole:
                 return QVariant::fromValue(Qt::AlignVCenter | (numeric_[c] ? Qt::AlignRight : Qt::AlignLeft));
+            case Qt::ForegroundRole:
             case Qt::BackgroundRole: {
-                if (!rowState_) return {};
+                if (rowColors_) {
+                    // Asked once per cell and role: judge each row once.
+                    if (colorsRow_ != index.row()) {
+                        colorsRow_ = index.row();
+                        colors_ = rowColors_(rec);
+                    }
+                    const QColor& colour = role == Qt::ForegroundRole ? colors_.text : colors_.background;
+                    return colour.isValid() ? QVariant(colour) : QVariant();
+                }
+                if (role == Qt::ForegroundRole || !rowState_) return {};
                 // Asked once per cell: judge each row once.
                 if (stateRow_ != index.row()) {
                     stateRow_ = index.row();

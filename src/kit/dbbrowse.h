@@ -24,6 +24,13 @@ namespace kit {
 enum class RowState { Normal, Green, Red, Blue };
 QColor RowColor(RowState s);
 
+// A row's text and background colours, for grids whose rows tell more than
+// a state (an invalid colour: the grid's own).
+struct RowColors {
+    QColor text;
+    QColor background;
+};
+
 // A value as grids show it: through the picture when there is one, "Si"/"No"
 // for logicals, dd/mm/yyyy for dates (blank when empty), numbers with a
 // decimal comma and `decimals` places when there is no picture.
@@ -53,6 +60,8 @@ public:
     int fieldOf(int column) const;  // field index, -1 for a computed column
 
     void setRowState(std::function<RowState(uint32_t recno)> fn);
+    // In place of a row state: the row's own colours.
+    void setRowColors(std::function<RowColors(uint32_t recno)> fn);
 
     // In-place editing: what is typed in a cell of an editable column is
     // written into its field at once, under the record's lock (refused: the
@@ -96,6 +105,9 @@ private:
     bool held_ = false;
     bool reloadHeld_ = false;
     std::function<RowState(uint32_t)> rowState_;
+    std::function<RowColors(uint32_t)> rowColors_;
+    mutable int colorsRow_ = -1;  // the row last coloured, and its colours
+    mutable RowColors colors_;
     mutable int stateRow_ = -1;  // the row last judged, and its state
     mutable RowState state_ = RowState::Normal;
     std::vector<uint32_t> recnos_;
@@ -119,6 +131,7 @@ public:
     int AddColumn(const QString& header, std::function<QVariant(uint32_t recno)> value,
                   const QString& picture = {}, int width = 0);
     void setRowState(std::function<RowState(uint32_t recno)> fn) { model_->setRowState(std::move(fn)); }
+    void setRowColors(std::function<RowColors(uint32_t recno)> fn) { model_->setRowColors(std::move(fn)); }
 
     // In-place editing of a column's cells (double click or F2 starts it).
     void SetColumnEditable(int column, bool on = true);

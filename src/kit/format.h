@@ -99,6 +99,8 @@ inline const QString PIC_ALIQUOTA = QStringLiteral("@E 99.99");
 inline const QString PIC_ALIQUOTA_INTERA = QStringLiteral("@E 99");
 // Cost and tariff per kilometre (COSTO_KM, TARIFFA_KM).
 inline const QString PIC_TARIFFA_KM = QStringLiteral("@E 99.99");
+// Document totals and instalments (IMPONI_TOT, IMPOSTA, INCASSATO, IMPORTO_RA, ...).
+inline const QString PIC_IMPORTO_DOC = QStringLiteral("@E 9,999,999,999,999.99");
 // The counters of the service record, and the shorter one of the DLI.
 inline const QString PIC_CONTATORE = QStringLiteral("@E 9999999999");
 inline const QString PIC_CONTATORE_DLI = QStringLiteral("@E 99999999");

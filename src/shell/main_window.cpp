@@ -29,6 +29,7 @@
 #include "purchasing/gestione_richieste.h"
 #include "purchasing/sottoscorta_form.h"
 #include "salesdocs/ddtdli.h"
+#include "salesdocs/scadenzario.h"
 #include "salesdocs/stampaddtdli.h"
 #include "shell/about.h"
 #include "shell/maintenance.h"
@@ -129,7 +130,7 @@ const MenuItemDef kMenu[] = {
     {2, "MenuArcFatt", "Archivio fatture / note credito", "Visualizza, modifica e stampa fatture / note credito",
      "Archivio3", NOFORM(MenuArcFattClick)},
     {1, "MenuScadenzario", "Scandenzario", "Gestione scadenzario pagamento ns. fatture", "Scadenze",
-     NOFORM(MenuScadenzarioClick)},
+     FORM(MenuScadenzarioClick)},
     {0, "GesMat", "Gestione materiali", "", "Evadi", "", nullptr},
     {1, "MenuRich", "Richieste", "Gestione richiesta ed evasione materiali", "Richiesta", "", nullptr},
     {2, "MenuRicMat", "Richiesta materiali", "Genera richieste materie prime", "", FORM(Menu1Item4_1_1Click)},
@@ -486,6 +487,11 @@ void TForm1::MenuArcOrdiClick(QObject*) {
 
 void TForm1::MenuMovClick(QObject*) {
     warehouse::Movimenti form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuScadenzarioClick(QObject*) {
+    salesdocs::ScadenzarioFatture form(this);
     form.ShowModal();
 }
 

@@ -57,6 +57,7 @@ public:
     void MenuZazoVezClick(QObject* sender);
     void MenuPDFClick(QObject* sender);
     void MenuMovClick(QObject* sender);
+    void MenuScadenzarioClick(QObject* sender);
     void MenuCommClick(QObject* sender);
     void MenuVenAcqClick(QObject* sender);
     void Menu1Item4_1_1Click(QObject* sender);
