@@ -499,6 +499,19 @@ void Richieste::BtnAnnullaTotClick(QObject*) { tornaAllaLista(); }
 void Richieste::StampaCodClick(QObject*) { STAMPA(1); }
 void Richieste::StampaRichClick(QObject*) { STAMPA(2); }
 
+common::PrintRequest Richieste::StampaRichieste(int n, kit::TDbfDataSet* richOrd, kit::TDbfDataSet* richSum) {
+    common::PrintRequest p = n == 1 ? common::FormPrint(this, QStringLiteral("ElencoRich2"), QStringLiteral("ElencoRich1"))
+                                    : common::FormPrint(this, QStringLiteral("ElencoRich3"), QStringLiteral("ElencoRich2"));
+    p.design = lDesignRep;
+    p.prepare = [richOrd, richSum](report::Report& rep) {
+        rep.setDataSet(QStringLiteral("RichOrd1"), richOrd);
+        rep.setDataSet(QStringLiteral("RichSum1"), richSum);
+        richSum->GoTop();
+        return true;
+    };
+    return p;
+}
+
 void Richieste::STAMPA(int n) {
     if (!oDbfRicmat->lOpen()) return;
     const TavoleStampa s = PreparaStampa(*oDbfRicmat, n == 1 ? Raggruppamento::PerCodice : Raggruppamento::PerRichiesta, this);
@@ -507,18 +520,7 @@ void Richieste::STAMPA(int n) {
         QObject owner;
         auto* ord = new kit::TDbfDataSet(&owner, oNtxRichieste, QFileInfo(s.richOrd).fileName());
         auto* sum = new kit::TDbfDataSet(&owner, oNtxRichieste, QFileInfo(s.richSum).fileName());
-        if (kit::OpenOrWarn(ord, this) && kit::OpenOrWarn(sum, this)) {
-            common::PrintRequest p = n == 1 ? common::FormPrint(this, QStringLiteral("ElencoRich2"), QStringLiteral("ElencoRich1"))
-                                            : common::FormPrint(this, QStringLiteral("ElencoRich3"), QStringLiteral("ElencoRich2"));
-            p.design = lDesignRep;
-            p.prepare = [ord, sum](report::Report& rep) {
-                rep.setDataSet(QStringLiteral("RichOrd1"), ord);
-                rep.setDataSet(QStringLiteral("RichSum1"), sum);
-                sum->GoTop();
-                return true;
-            };
-            common::PrintReport(p);
-        }
+        if (kit::OpenOrWarn(ord, this) && kit::OpenOrWarn(sum, this)) common::PrintReport(StampaRichieste(n, ord, sum));
         ord->setOpen(false);
         sum->setOpen(false);
     }

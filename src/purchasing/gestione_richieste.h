@@ -18,6 +18,10 @@ class QGroupBox;
 class QLabel;
 class QProgressBar;
 
+namespace common {
+struct PrintRequest;
+}
+
 namespace kit {
 class SingleUserClaim;
 class TButton;
@@ -65,7 +69,10 @@ public:
     // Asks "D.d.t." or "Fattura" and fulfils `righe`, then back to browsing.
     void DDT_FATTURA(const std::vector<uint32_t>& righe, std::optional<xbase::Decimal> quantita = {});
     void GeneraRighe(Destinazione d, const std::vector<uint32_t>& righe, std::optional<xbase::Decimal> quantita);
+    // The grouped print n (1 by article, 2 by request) over its two work
+    // tables; STAMPA makes them, prints and removes them.
     void STAMPA(int n);
+    common::PrintRequest StampaRichieste(int n, kit::TDbfDataSet* richOrd, kit::TDbfDataSet* richSum);
     void TastiOff();
     void TastiOn();
 

@@ -7,11 +7,13 @@
 #include <QLabel>
 
 #include "evasione_fixture.h"
+#include "common/printreport.h"
 #include "kit/controls.h"
 #include "kit/dbbrowse.h"
 #include "kit/single_user.h"
 #include "purchasing/archivio_richieste.h"
 #include "purchasing/gestione_richieste.h"
+#include "support/programs.h"
 #include "support/workstation.h"
 
 namespace {
@@ -196,6 +198,52 @@ TEST_F(GestioneTest, EverythingKeepsTheListInRequestOrderAfterwards) {
     f.BtnConfTotClick(f.oBtnConfTot);
     EXPECT_EQ(boxes_.texts(), QStringList{QStringLiteral("L'elenco non contiene articoli evadibili!")});
     EXPECT_EQ(movimenti().size(), 2u);
+}
+
+TEST_F(GestioneTest, TheGroupedPrintsShowOneLinePerArticleOrPerRequestAndArticle) {
+    common::setLTRACCIATOFR3(true);
+    articolo("A", "0");
+    articolo("X", "0");
+    articolo("Z", "0");
+    richiesta({1, "001", "A", "1"});
+    richiesta({1, "002", "X", "2"});
+    richiesta({2, "001", "X", "3"});
+    richiesta({2, "002", "Z", "4"});
+    Richieste f;
+    ASSERT_TRUE(f.Show());
+    struct PrintCase {
+        int n;
+        const char* title;
+        int lines;
+    };
+    for (const PrintCase& c : {PrintCase{1, "Richieste da evadere raggruppate per codice", 3},
+                               PrintCase{2, "Richieste da evadere raggruppate per richiesta", 4}}) {
+        SCOPED_TRACE(c.n);
+        const TavoleStampa s = PreparaStampa(*f.oDbfRicmat, c.n == 1 ? Raggruppamento::PerCodice : Raggruppamento::PerRichiesta);
+        ASSERT_TRUE(s.ok());
+        {
+            QObject owner;
+            auto* ord = new kit::TDbfDataSet(&owner, f.oNtxRichieste, QFileInfo(s.richOrd).fileName());
+            auto* sum = new kit::TDbfDataSet(&owner, f.oNtxRichieste, QFileInfo(s.richSum).fileName());
+            ASSERT_TRUE(ord->setOpen(true) && sum->setOpen(true));
+            common::PrintRequest p = f.StampaRichieste(c.n, ord, sum);
+            p.output = common::PrintOutput::None;
+            p.design = false;
+            common::PdfExport e;
+            e.file = dir_.path() + QStringLiteral("/ElencoRich%1.pdf").arg(c.n);
+            p.pdf = e;
+            ASSERT_TRUE(common::PrintReport(p).exported) << boxes_.texts().join(QLatin1Char('|')).toStdString();
+            const QString text = support::pdfWords(e.file);
+            EXPECT_TRUE(text.contains(QString::fromLatin1(c.title))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("N. righe: %1").arg(c.lines))) << text.toStdString();
+            EXPECT_EQ(text.count(QStringLiteral("Articolo X")), c.n == 1 ? 1 : 2) << text.toStdString();
+            if (const QString look = qEnvironmentVariable("VELMARIS_LOOK_DIR"); !look.isEmpty()) {
+                QDir().mkpath(look);
+                QFile::copy(e.file, look + QStringLiteral("/") + QFileInfo(e.file).fileName());
+            }
+        }
+        RimuoviTavoleStampa(s);
+    }
 }
 
 // ---------------------------------------------------------------- the archive
