@@ -20,6 +20,7 @@
 #include "kit/format.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
+#include "kit/processvalues.h"
 #include "kit/settings.h"
 #include "purchasing/richieste.h"
 #include "purchasing/sottoscorta.h"
@@ -357,6 +358,7 @@ void CreaOrd::Combobox1Change(QObject*) {
         oEdtCodCli->setValue(kit::TrimRight(d.at(campi.indexOf(QStringLiteral("NSCODCLI"))).toString()));
         oEdtAgente->setValue(kit::TrimRight(d.at(campi.indexOf(QStringLiteral("AGENTE"))).toString()));
         CCOD_FORN = QString::number(*codice);
+        kit::ProcessValues::set(QStringLiteral("CCOD_FORN"), CCOD_FORN);
         AGGIORNALISTA();
         oMenuNuovo->setEnabled(true);
         oMenuApri->setEnabled(oListbox1->count() > 0);

@@ -190,7 +190,7 @@ EsitoRiga ordinaRiga(kit::TDbfDataSet& lista, kit::TDbfDataSet& rigord, kit::TDb
     return EsitoRiga::SenzaArticolo;
 }
 
-bool scriviTestata(kit::TDbfDataSet& elenord, long long numero, const InvioOrdine& invio) {
+uint32_t scriviTestata(kit::TDbfDataSet& elenord, long long numero, const InvioOrdine& invio) {
     xbase::Table& t = *elenord.table();
     xbase::Record h = t.blankRecord();
     h.set("N_ORDINE", Decimal(numero));
@@ -203,7 +203,7 @@ bool scriviTestata(kit::TDbfDataSet& elenord, long long numero, const InvioOrdin
     testo("NOTE_DOC", invio.nota);
     testo("DESTINA_OR", invio.destinazione);
     h.set("STAMPATO", xbase::Value(false));
-    return elenord.AppendRecord(h) != 0;
+    return elenord.AppendRecord(h);
 }
 
 }  // namespace
@@ -222,6 +222,7 @@ RisultatoOrdine InviaOrdine(kit::TDbfDataSet& lista, kit::TDbfDataSet& elenord, 
         if (lista.Num(Q) > Decimal()) conQuantita = true;
 
     std::optional<long long> numero;
+    uint32_t testata = 0;
     if (conQuantita) {
         numero = common::AssegnaNumero(&servizio, QStringLiteral("P_ORDINE"));
         if (!numero) {
@@ -230,7 +231,8 @@ RisultatoOrdine InviaOrdine(kit::TDbfDataSet& lista, kit::TDbfDataSet& elenord, 
         }
         r.numero = *numero;
         // The header first: without it no row is ordered.
-        if (!scriviTestata(elenord, *numero, invio)) {
+        testata = scriviTestata(elenord, *numero, invio);
+        if (testata == 0) {
             r.esito = EsitoOrdine::TestataRifiutata;
             return r;
         }
@@ -286,6 +288,8 @@ RisultatoOrdine InviaOrdine(kit::TDbfDataSet& lista, kit::TDbfDataSet& elenord, 
                           .arg(r.nonInviate.join(QStringLiteral(", "))),
                       QStringLiteral("Righe non inviate"), lista.alertParent());
     r.esito = r.righe > 0 ? EsitoOrdine::Inviato : EsitoOrdine::NessunaRiga;
+    // An order none of whose rows could be written is no order: its header goes.
+    if (r.esito == EsitoOrdine::NessunaRiga && elenord.GoTo(testata)) elenord.Delete();
     return r;
 }
 

@@ -70,7 +70,7 @@ enum class EsitoOrdine {
     ListaVuota,        // no row with a quantity: no number claimed, nothing written
     NumeroRifiutato,   // the claim of the number was refused: nothing changed
     TestataRifiutata,  // a number was claimed but the header could not be written: no row ordered
-    NessunaRiga,       // header written, but no row could be ordered (told)
+    NessunaRiga,       // no row could be ordered (told): the header written first is deleted again
     NessunArchivio,    // the list, an order table or the service table is not open
 };
 

@@ -160,6 +160,23 @@ TEST_F(OrdiniTest, ARowWhoseArticleIsHeldElsewhereIsNeitherWrittenNorCounted) {
     EXPECT_EQ(orderRows("Ordini/12_1.DBF")[0].numero, 0);
 }
 
+TEST_F(OrdiniTest, AnOrderNoneOfWhoseRowsCouldBeWrittenLeavesNoHeader) {
+    quickLocks();
+    kit::TDbfDataSet* l = lista({{"CAVO", "4"}});
+    const auto peer = support::holdRecordLock(path("Dati/Magazzi.dbf"), 1);  // CAVO
+    ASSERT_TRUE(peer);
+    const RisultatoOrdine r = invia(l);
+    peer->send('Q');
+    EXPECT_EQ(peer->join(), 0);
+    EXPECT_EQ(r.esito, EsitoOrdine::NessunaRiga);
+    EXPECT_TRUE(orderRows().empty());
+    auto h = xbase::Table::open(path("Ordini/ElenOrd.dbf"), {true, true});
+    ASSERT_EQ(h->recordCount(), 1u);
+    h->goTo(1);
+    EXPECT_TRUE(h->deleted());
+    EXPECT_TRUE(stored("CAVO", "ORDINATO").isZero());
+}
+
 // ---------------------------------------------------------------- goods receipt
 
 TEST_F(OrdiniTest, ReceivingPartThenTheRestLoadsTheStockAndJournalsEachLoad) {
@@ -352,7 +369,7 @@ TEST_F(OrdiniPdfTest, TheExportedOrderIsMailedAsThatFileOnlyOnceItIsThere) {
         return true;
     };
     boxes_.answer(2);  // "Allega a mail"
-    compose_.answer(false);
+    compose_.answer(true);
     const common::PrintResult r =
         StampaConPdf(p, QStringLiteral("Elettroforniture Spa"), QStringLiteral(" ordini@elettro.it "), QStringLiteral("Buongiorno"));
     EXPECT_TRUE(r.exported);
@@ -371,6 +388,14 @@ TEST_F(OrdiniPdfTest, TheExportedOrderIsMailedAsThatFileOnlyOnceItIsThere) {
     ASSERT_EQ(m.recipients.size(), 1u);
     EXPECT_EQ(m.recipients[0].name, QStringLiteral("Elettroforniture "));
     EXPECT_EQ(m.recipients[0].address, QStringLiteral("ordini@elettro.it"));
+    // What reached the mail server carries that very file.
+    const auto got = server_.received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].rcptTos, QStringList{"ordini@elettro.it"});
+    ASSERT_EQ(got[0].attachments.size(), 1u);
+    EXPECT_EQ(got[0].attachments[0].name, QStringLiteral("O12_57.pdf"));
+    f.seek(0);
+    EXPECT_EQ(got[0].attachments[0].bytes, f.readAll());
 }
 
 TEST_F(OrdiniPdfTest, AnExportThatDidNotHappenIsNeverToldAsSuccess) {
