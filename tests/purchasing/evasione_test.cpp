@@ -237,6 +237,43 @@ TEST_F(EvasioneTest, AnArticleHeldElsewhereAllocatesNothingToItsRowsAndSaysWhich
     EXPECT_TRUE(movimenti().empty());
 }
 
+TEST_F(EvasioneTest, ARequestSentByTheBuilderIsFulfilledAndItsReservationReleased) {
+    articolo("CAVO", "10", "0", "0", "1.5", "mt");
+    QObject owner;
+    auto* dati = new kit::TNtxDataSource(&owner, QStringLiteral("Dati"));
+    auto* richieste = new kit::TNtxDataSource(&owner, QStringLiteral("Richieste"));
+    auto* servizio = new kit::TDbfDataSet(&owner, dati, QStringLiteral("Servizio.dbf"));
+    ASSERT_TRUE(servizio->setOpen(true));
+    auto* lista = new kit::TDbfDataSet(&owner, richieste, QFileInfo(CreaListaNuova()).fileName());
+    ASSERT_TRUE(lista->setOpen(true));
+    ASSERT_TRUE(lista->AddNew());
+    lista->Put(QStringLiteral("CODICE_RI"), QStringLiteral("CAVO"));
+    lista->Put(QStringLiteral("QTA_RICHI"), QVariant::fromValue(dec("12.5")));
+    ASSERT_TRUE(lista->Update());
+    TavoleEvasione& t = tavole();
+    const RisultatoInvio inviata = InviaRichiesta(*lista, *t.ricmat, *servizio, *t.magazzi,
+                                                  {QDate(2026, 12, 27), QStringLiteral("Bianchi Srl"), 7});
+    ASSERT_EQ(inviata.esito, EsitoInvio::Inviata);
+    EXPECT_EQ(stored("CAVO", "QTA_PRENO"), dec("12.5"));
+    ApriEvasione(t);
+    ASSERT_TRUE(EvadiRichiesta(t, inviata.numero, Destinazione::Ddt));
+    EXPECT_EQ(stored("CAVO", "QTA_DISP"), dec("0"));
+    EXPECT_EQ(stored("CAVO", "QTA_PRENO"), dec("2.5"));
+    EXPECT_EQ(stored("CAVO", "VALORE"), dec("0"));
+    const auto mv = movimenti();
+    ASSERT_EQ(mv.size(), 1u);
+    EXPECT_EQ(mv[0].importo, dec("15"));
+    EXPECT_EQ(mv[0].nRich, inviata.numero);
+    const auto p = pendenti();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].cliente, 7);
+    EXPECT_EQ(p[0].um, "mt");
+    EXPECT_EQ(p[0].qta, dec("10"));
+    EXPECT_EQ(p[0].importo, dec("0"));  // a request built by hand carries no price
+    AzzeraAssegnazione(t);
+    EXPECT_EQ(RigheAperte(*t.ricmat).size(), 1u);  // 2.5 still open
+}
+
 TEST_F(EvasioneTest, TheFulfilmentIsOpenOnOneWorkstationAtATime) {
     auto mine = RiservaEvasione();
     ASSERT_TRUE(mine);
