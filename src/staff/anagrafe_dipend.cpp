@@ -259,8 +259,10 @@ AnagrafeDipend::AnagrafeDipend(QWidget* owner) : kit::TForm(owner) {
             bg->addWidget(p, 2, s);
             oGetPercorso[static_cast<size_t>(i - 1)] = p;
         }
+        bg->setRowStretch(3, 1);
         cg->addWidget(box, 0, g);
     }
+    cg->setRowStretch(1, 1);
     oFolder->addTab(cards, QStringLiteral("C.I. - C.F."));
 
     // The three lists of issued equipment.
