@@ -167,6 +167,12 @@ ArchivioOrdini::ArchivioOrdini(QWidget* owner) : kit::TForm(owner) {
     oDBBrowse1->SetColumnEditable(noteRiga);
     oDBBrowse1->setSortable(false);
     oDBBrowse1->setRowState([this](uint32_t recno) { return DBBrowse1DrawRow(oDBBrowse1, recno); });
+    // The row's text in the colour of its state, on the state's own tint.
+    oDBBrowse1->setRowColors([this](uint32_t recno) {
+        const StatoOrdine s = StatoRigaOrdine(oDbfRigOrd->GetAt(recno, QStringLiteral("QTA_RICHI")).value<Decimal>(),
+                                              oDbfRigOrd->GetAt(recno, QStringLiteral("QTA_EVASA")).value<Decimal>());
+        return kit::RowColors{ColoreStatoOrdine(s), kit::RowColor(DBBrowse1DrawRow(oDBBrowse1, recno))};
+    });
     oDBBrowse1->setDataSet(oDbfRigOrd);
     root->addWidget(oDBBrowse1, 1);
 

@@ -145,6 +145,12 @@ EvadiOrdini::EvadiOrdini(QWidget* owner) : kit::TForm(owner) {
     oDBBrowse1->AddColumn(QStringLiteral("Q.tà evasa"), QStringLiteral("QTA_EVASA"), kPicQta, 90);
     oDBBrowse1->setToolTip(QStringLiteral("Fare doppio click sulla riga per selezionare"));
     oDBBrowse1->setRowState([this](uint32_t recno) { return DBBrowse1DrawRow(oDBBrowse1, recno); });
+    // The row's text in the colour of its state, on the state's own tint.
+    oDBBrowse1->setRowColors([this](uint32_t recno) {
+        const StatoOrdine s = StatoRigaOrdine(oDbfRigOrd->GetAt(recno, QStringLiteral("QTA_RICHI")).value<Decimal>(),
+                                              oDbfRigOrd->GetAt(recno, QStringLiteral("QTA_EVASA")).value<Decimal>());
+        return kit::RowColors{ColoreStatoOrdine(s), kit::RowColor(DBBrowse1DrawRow(oDBBrowse1, recno))};
+    });
     oDBBrowse1->setDataSet(oDbfRigOrd);
     root->addWidget(oDBBrowse1, 1);
 

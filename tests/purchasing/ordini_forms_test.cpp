@@ -293,6 +293,14 @@ TEST_F(OrdiniFormsTest, Look) {
         f.DBBrowse1DblClick(f.oDBBrowse1);
         settle();
         f.grab().save(out + QStringLiteral("/evadiordini.png"));
+        for (bool tutti : {false, true}) {
+            common::PrintRequest p = f.StampaStato(tutti);
+            p.output = common::PrintOutput::None;
+            p.pdf = common::PdfExport{out + (tutti ? QStringLiteral("/inevasi_tutti.pdf") : QStringLiteral("/inevasi_uno.pdf")),
+                                      {}, {}, {}};
+            if (tutti) f.oDbfRigOrd->ClearScope();
+            common::PrintReport(p);
+        }
     }
     {
         ArchivioOrdini f;
@@ -307,6 +315,10 @@ TEST_F(OrdiniFormsTest, Look) {
         ASSERT_TRUE(f.Show());
         settle();
         f.grab().save(out + QStringLiteral("/sottoscorta.png"));
+        common::PrintRequest p = f.StampaElenco();
+        p.output = common::PrintOutput::None;
+        p.pdf = common::PdfExport{out + QStringLiteral("/sottoscorta.pdf"), {}, {}, {}};
+        common::PrintReport(p);
     }
     {
         // The order and the under-stock list as PDF.
