@@ -403,6 +403,21 @@ bool CambiaCodiceIvaFattura(const ArchiviFatture& a, uint32_t riga, const QStrin
     return ok;
 }
 
+bool CambiaManodoperaFattura(const ArchiviFatture& a, uint32_t riga, const RigaDocumento& tipo) {
+    if (!browsing(a.testate) || !browsing(a.righe) || a.testate->Eof()) return false;
+    if (!IvaDellaFattura(a)) return false;
+    const bool ok = putRow(a, riga, [&](kit::TDbfDataSet& r) {
+        const Decimal importo = r.Num(QStringLiteral("QTA_DOC")) * tipo.prezzo;
+        return r.Put(QStringLiteral("CODICE_DOC"), tipo.codice) && r.Put(QStringLiteral("DESCRI_DOC"), tipo.descrizione) &&
+               r.Put(QStringLiteral("DESCRI_EST"), tipo.descrizioneEstesa) &&
+               r.Put(QStringLiteral("PREZZO_DOC"), num(tipo.prezzo)) && r.Put(QStringLiteral("IMPORTO_DO"), num(importo)) &&
+               r.Put(QStringLiteral("FATTURARE"), true) && r.Put(QStringLiteral("FLAG_MO"), true) &&
+               r.Put(QStringLiteral("FLAG_EX"), false);
+    });
+    if (ok) RicalcolaFattura(a);
+    return ok;
+}
+
 RisultatoMagazzino CancellaRigaFattura(const ArchiviFatture& a, uint32_t riga) {
     RisultatoMagazzino r;
     if (!browsing(a.testate) || !browsing(a.righe) || !a.magazzi || a.testate->Eof()) return r;

@@ -132,6 +132,9 @@ bool CambiaPrezzoFattura(const ArchiviFatture& a, uint32_t riga, const Decimal& 
 // A VAT code changed: the invoice is totalled again at once.
 bool CambiaCodiceIvaFattura(const ArchiviFatture& a, uint32_t riga, const QString& codice);
 RisultatoMagazzino CancellaRigaFattura(const ArchiviFatture& a, uint32_t riga);
+// A labour row given another labour type: its code, description, extended
+// description and price (`tipo`), still a labour row to invoice.
+bool CambiaManodoperaFattura(const ArchiviFatture& a, uint32_t riga, const RigaDocumento& tipo);
 
 // The tables of the invoice operations opened shared for code that runs
 // without a form (the service record exclusively when asked). A table that

@@ -28,6 +28,8 @@
 #include "purchasing/evadiordini.h"
 #include "purchasing/gestione_richieste.h"
 #include "purchasing/sottoscorta_form.h"
+#include "salesdocs/archivio_fatture.h"
+#include "salesdocs/crea_fatture.h"
 #include "salesdocs/ddtdli.h"
 #include "salesdocs/scadenzario.h"
 #include "salesdocs/stampaddtdli.h"
@@ -126,9 +128,9 @@ const MenuItemDef kMenu[] = {
     {1, "MenuFattDiff", "Fatture / Note credito", "Crea, visualizza e stampa Fatture da DDT emessi o immediata",
      "Money", "", nullptr},
     {2, "MenuNuovaFatt", "Nuova fattura / nota credito", "Crea nuova fattura / nota credito", "Fattura",
-     NOFORM(MenuNuovaFattClick)},
+     FORM(MenuNuovaFattClick)},
     {2, "MenuArcFatt", "Archivio fatture / note credito", "Visualizza, modifica e stampa fatture / note credito",
-     "Archivio3", NOFORM(MenuArcFattClick)},
+     "Archivio3", FORM(MenuArcFattClick)},
     {1, "MenuScadenzario", "Scandenzario", "Gestione scadenzario pagamento ns. fatture", "Scadenze",
      FORM(MenuScadenzarioClick)},
     {0, "GesMat", "Gestione materiali", "", "Evadi", "", nullptr},
@@ -462,6 +464,28 @@ void TForm1::MenuNuovoDDTClick(QObject*) {
 
 void TForm1::MenuArchDDTClick(QObject*) {
     salesdocs::StampaDDTDLI form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuNuovaFattClick(QObject*) {
+    salesdocs::Fatture form(this);
+    // The archive is offered only to an operator whose rights open it.
+    form.archivioConsentito = [this] {
+        QAction* archive = menuMember(QStringLiteral("MenuArcFatt"));
+        return archive && archive->isEnabled();
+    };
+    form.apriArchivio = [this](long long numero, bool notaCredito) {
+        auto* archivio = new salesdocs::StampaFatture(this);
+        archivio->setAttribute(Qt::WA_DeleteOnClose, true);
+        archivio->nDocumentoIniziale = numero;
+        archivio->lNotaCreditoIniziale = notaCredito;
+        archivio->Show();
+    };
+    form.ShowModal();
+}
+
+void TForm1::MenuArcFattClick(QObject*) {
+    salesdocs::StampaFatture form(this);
     form.ShowModal();
 }
 

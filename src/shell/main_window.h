@@ -66,6 +66,8 @@ public:
     void MenuArcRicClick(QObject* sender);
     void MenuNuovoDDTClick(QObject* sender);
     void MenuArchDDTClick(QObject* sender);
+    void MenuNuovaFattClick(QObject* sender);
+    void MenuArcFattClick(QObject* sender);
     void EmissOrdClick(QObject* sender);
     void EmissAutOrdClick(QObject* sender);
     void EvadiOrdiniClick(QObject* sender);
