@@ -41,7 +41,8 @@ protected:
         xbase::Engine::global().setIndexDir(QFile::encodeName(dir_.path() + QStringLiteral("/Indici")).toStdString());
         for (const char* d : {"Dati", "Indici", "Report", "Ddt", "Commesse", "PDF/Fatture"})
             QDir(dir_.path()).mkpath(QString::fromLatin1(d));
-        for (const char* f : {"salesdocs.json", "masterdata.json", "partners.json", "warehouse.json", "joborders.json"})
+        for (const char* f : {"salesdocs.json", "masterdata.json", "partners.json", "warehouse.json", "joborders.json",
+                              "instalments.json"})
             support::layOutTables(dir_.path(), support::sourceFile(QStringLiteral("installation/tables/") +
                                                                    QString::fromLatin1(f)));
         setService("P_N_NC", kPrimoNc);
