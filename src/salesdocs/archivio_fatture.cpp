@@ -1,6 +1,11 @@
 #include "salesdocs/archivio_fatture.h"
 
 #include <QButtonGroup>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMenu>
+#include <QUrl>
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
@@ -18,7 +23,9 @@
 #include "kit/controls.h"
 #include "kit/dataset.h"
 #include "kit/dbbrowse.h"
+#include "kit/filedialog.h"
 #include "kit/format.h"
+#include "kit/processvalues.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
 #include "kit/settings.h"
@@ -387,9 +394,16 @@ StampaFatture::StampaFatture(QWidget* owner) : kit::TForm(owner) {
     connect(oDBBrowse8, &QTableView::doubleClicked, this, [this] { DBBrowse8DblClick(oDBBrowse8); });
     KIT_BIND(oBtnCancRiga, OnClick, BtnCancRigaClick);
     KIT_BIND(oBtnDest, OnClick, BtnDestClick);
-    KIT_BIND(menuMag, OnClick, MenuAggMagClick);
-    KIT_BIND(menuExtra, OnClick, MenuVoceExtraClick);
-    KIT_BIND(menuMO, OnClick, MenuMOClick);
+    connect(menuMag, &QAction::triggered, this, [this] { MenuAggMagClick(oBtnAggiungi); });
+    connect(menuExtra, &QAction::triggered, this, [this] { MenuVoceExtraClick(oBtnAggiungi); });
+    connect(menuMO, &QAction::triggered, this, [this] { MenuMOClick(oBtnAggiungi); });
+    oDBBrowse5->setContextMenuPolicy(Qt::CustomContextMenu);
+    oMenuPdf = new QMenu(this);
+    oViewPDF = oMenuPdf->addAction(QStringLiteral("Visualizza PDF"));
+    connect(oDBBrowse5, &QWidget::customContextMenuRequested, this, [this] { oMenuPdf->popup(QCursor::pos()); });
+    connect(oViewPDF, &QAction::triggered, this, [this] { ViewPDFClick(oViewPDF); });
+    KIT_BIND(oMemoOggetto, OnDblClick, DBMemo4DblClick);
+    KIT_BIND(oMemoOggetto, OnExit, DBMemo4Exit);
     KIT_BIND(oMaskEdit1, OnChange, MaskEdit1Change);
     KIT_BIND(oMaskEdit1, OnExit, MaskEdit1Exit);
     KIT_BIND(oCheckbox7, OnChange, Checkbox7Change);
@@ -602,6 +616,34 @@ void StampaFatture::DBBrowse9DblClick(QObject*) {
     oDBBrowse9->hide();
     oBtnDest->setEnabled(true);
     mostraDestinazione();
+}
+
+void StampaFatture::ViewPDFClick(QObject*) {
+    const QString dir = kit::ResolvePath(QStringLiteral("PDF\\Fatture"));
+    QDir().mkpath(dir);
+    const QString name = QStringLiteral("F%1").arg(NumeroCorrente());
+    const QString file = kit::GetOpenFileName(this, QStringLiteral("Visualizza PDF"), dir,
+                                              QStringLiteral("PDF (%1*.pdf)").arg(name));
+    if (file.isEmpty()) return;
+    kit::ProcessValues::set(QStringLiteral("CFILEPDF"), file);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+void StampaFatture::DBMemo4DblClick(QObject*) {
+    if (!oDbfDdtdli->lOpen() || oDbfDdtdli->Eof() || oDbfDdtdli->state() != kit::DataSetState::Browse) return;
+    if (!oDbfDdtdli->Edit()) return;
+    oMemoOggetto->setStyleSheet(QStringLiteral("background: #ffffc0;"));
+    oMemoOggetto->setFocus();
+}
+
+bool StampaFatture::DBMemo4Exit(QObject*) {
+    if (oDbfDdtdli->state() == kit::DataSetState::Edit) {
+        oMemoOggetto->commit();
+        // A refused save keeps the typed subject in editing, to retry.
+        if (!oDbfDdtdli->Update()) return false;
+    }
+    oMemoOggetto->setStyleSheet(QString());
+    return true;
 }
 
 // ---------------------------------------------------------------- rows

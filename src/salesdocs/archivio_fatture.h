@@ -18,7 +18,9 @@
 #include "kit/form.h"
 #include "masterdata/vatcodes.h"
 
+class QAction;
 class QGroupBox;
+class QMenu;
 class QLabel;
 class QRadioButton;
 class QTabWidget;
@@ -87,6 +89,9 @@ public:
     void Checkbox1Click(QObject* sender);   // "Attiva barra filtri"
     void Checkbox6Change(QObject* sender);  // "Agg. importi e scadenze"
     void RadioMenu1Change(QObject* sender);
+    void ViewPDFClick(QObject* sender);
+    void DBMemo4DblClick(QObject* sender);
+    bool DBMemo4Exit(QObject* sender);
     void HeaderCellEnd(QObject* sender, int column);
     void HeaderCellStart(QObject* sender, int column);
 
@@ -152,6 +157,8 @@ public:
     kit::TButton* oBtnEsci;
     kit::TButton* oBtnEsciMO;
     kit::TMemo* oMemoMail;
+    QMenu* oMenuPdf;
+    QAction* oViewPDF;
 
     // The document to show when the form opens (a new empty invoice or
     // credit note from the creation form); 0: the first listed.
