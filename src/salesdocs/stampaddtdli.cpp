@@ -444,9 +444,14 @@ void StampaDDTDLI::DBBrowse6Change(QObject*) { setRowEditing(); }
 
 void StampaDDTDLI::setRowEditing() {
     // Code, description and price are free on extra rows only.
-    const bool extra = oDbfRigheDdt->lOpen() && !oDbfRigheDdt->Eof() && oDbfRigheDdt->Bool(QStringLiteral("FLAG_EX"));
+    const bool current = oDbfRigheDdt->lOpen() && !oDbfRigheDdt->Eof();
+    const bool extra = current && oDbfRigheDdt->Bool(QStringLiteral("FLAG_EX"));
+    // An invoiced row's quantity and price change with its invoice, in the invoice archive.
+    const bool fatturata = current && oDbfRigheDdt->Num(QStringLiteral("N_FATT")).toLongLong() > 0;
     if (editingRowColumn_ >= 0) return;
-    for (int c : {2, 3, 5}) oDBBrowse6->SetColumnEditable(c, extra);
+    for (int c : {2, 3}) oDBBrowse6->SetColumnEditable(c, extra);
+    oDBBrowse6->SetColumnEditable(5, extra && !fatturata);
+    oDBBrowse6->SetColumnEditable(kColQuantita, !fatturata);
 }
 
 kit::RowState StampaDDTDLI::DBBrowse6DrawRow(QObject*, uint32_t recno) {

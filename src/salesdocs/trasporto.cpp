@@ -100,6 +100,15 @@ void tellStockNotChanged(const QString& codice, kit::TDbfDataSet& ds) {
                   {}, ds.alertParent());
 }
 
+// A row already on an invoice changes only in the invoice archive: there its
+// invoice is renumbered and totalled again with it.
+void tellInvoiced(long long nFatt, const QString& what, kit::TDbfDataSet& ds) {
+    kit::MSGALERT(QStringLiteral("La riga è già fatturata (fattura n. %1): per %2 usare l'archivio fatture")
+                      .arg(nFatt)
+                      .arg(what),
+                  {}, ds.alertParent());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- creation
@@ -440,6 +449,10 @@ RisultatoRigaDdt CambiaQuantitaRiga(const TabelleDdt& t, uint32_t recno, const D
         const Decimal nuova = asField(righe, "QTA_DOC", typed);
         const Decimal vecchia = numberOf(r, "QTA_DOC"), prezzo = numberOf(r, "PREZZO_DOC");
         if (vecchia == nuova) return EsitoRigaDdt::Fatto;
+        if (const long long nFatt = numberOf(r, "N_FATT").toLongLong(); nFatt > 0) {
+            tellInvoiced(nFatt, QStringLiteral("cambiarne la quantità"), righe);
+            return EsitoRigaDdt::Fatturata;
+        }
         // The row first, written to the file while its lock is held.
         if (!righe.Put(QStringLiteral("QTA_DOC"), num(nuova)) ||
             !righe.Put(QStringLiteral("IMPORTO_DO"), num(nuova * prezzo))) {
@@ -454,6 +467,13 @@ RisultatoRigaDdt CambiaQuantitaRiga(const TabelleDdt& t, uint32_t recno, const D
 RisultatoRigaDdt QuantitaRigaCambiata(const TabelleDdt& t, uint32_t recno, const Decimal& vecchia) {
     return withDocumentRow(t, recno, [&](xbase::Table& r, long long nDoc, bool& moved) {
         const Decimal nuova = numberOf(r, "QTA_DOC");
+        if (const long long nFatt = numberOf(r, "N_FATT").toLongLong(); nFatt > 0 && nuova != vecchia) {
+            // Typed on a row invoiced meanwhile: it goes back as its invoice has it.
+            t.righe->Put(QStringLiteral("QTA_DOC"), num(vecchia));
+            t.righe->Put(QStringLiteral("IMPORTO_DO"), num(vecchia * numberOf(r, "PREZZO_DOC")));
+            tellInvoiced(nFatt, QStringLiteral("cambiarne la quantità"), *t.righe);
+            return EsitoRigaDdt::Fatturata;
+        }
         return stockForQuantity(t, r, vecchia, nuova, nDoc, moved);
     });
 }
@@ -466,10 +486,7 @@ RisultatoRigaDdt CancellaRigaDdt(const TabelleDdt& t, uint32_t recno) {
     if (nDoc <= 0) return out;
     const long long nFatt = righe.GetAt(recno, QStringLiteral("N_FATT")).value<Decimal>().toLongLong();
     if (nFatt > 0) {
-        kit::MSGALERT(QStringLiteral("La riga è già fatturata (fattura n. %1): non può essere cancellata dal "
-                                     "documento di trasporto")
-                          .arg(nFatt),
-                      {}, righe.alertParent());
+        tellInvoiced(nFatt, QStringLiteral("toglierla"), righe);
         out.esito = EsitoRigaDdt::Fatturata;
         return out;
     }

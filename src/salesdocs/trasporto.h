@@ -135,7 +135,7 @@ enum class EsitoRigaDdt {
     Fatto,          // stored, with its stock change when it owes one
     NessunArchivio, // a table is not open, or the row is not on a transport document
     RigaRifiutata,  // the row's own write was refused (told): nothing changed, stock included
-    Fatturata,      // delete of an invoiced row refused (told): nothing changed
+    Fatturata,      // an invoiced row's delete or quantity refused (told): nothing changed
     Magazzino,      // the row is stored but its stock change was refused (told); see below
     NonValida,      // bad input (told): nothing changed
 };
@@ -159,7 +159,9 @@ struct TabelleDdt {
 // The quantity of row `recno` becomes `nuova` (IMPORTO_DO follows) under
 // the row's lock; once stored, a goods row's article gets old - new back
 // ("Modifica DDT"). When the article's change is refused the row is put
-// back to its old quantity under the lock it still holds (Magazzino).
+// back to its old quantity under the lock it still holds (Magazzino). A row
+// already on an invoice keeps its quantity (Fatturata): its invoice's
+// totals and instalments go by it.
 RisultatoRigaDdt CambiaQuantitaRiga(const TabelleDdt& t, uint32_t recno, const xbase::Decimal& nuova);
 
 // The stock half of a quantity typed in the grid, whose cell write has

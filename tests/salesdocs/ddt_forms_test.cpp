@@ -115,6 +115,8 @@ TEST_F(FormTest, TheFirmsOwnVatNumberMakesADliWhoseRowsAreNotToInvoice) {
 }
 
 TEST_F(FormTest, TheCarrierTheGridShowsIsTheOneWrittenWithoutMovingInIt) {
+    addDestination(7, "Cantiere Nord", "Via Roma 1", "Bergamo");
+    addDestination(7, "Cantiere Sud", "Via Milano 2", "Brescia");
     addCarrier("Trasporti Alfa");
     addCarrier("Trasporti Beta");
     addRow({.codice = "A1", .s = true});
@@ -127,6 +129,8 @@ TEST_F(FormTest, TheCarrierTheGridShowsIsTheOneWrittenWithoutMovingInIt) {
     ASSERT_EQ(headerCount(), 1);
     EXPECT_EQ(storedText("Ddt/Ddtdli.dbf", 1, "VETT_DOC"), "Trasporti Alfa");
     EXPECT_EQ(storedText("Ddt/Ddtdli.dbf", 1, "TRAS_DOC"), "Vettore");
+    // Without a click among the destinations: the customer's first one.
+    EXPECT_EQ(storedText("Ddt/Ddtdli.dbf", 1, "COD_DENE"), "Cantiere Nord");
 
     // Another way of transport forgets the carrier.
     f.oComboTrasCura->setCurrentIndex(f.oComboTrasCura->findText(QStringLiteral("Mittente")));
@@ -263,6 +267,18 @@ TEST_F(ArchiveForm, AQuantityTypedInTheGridMovesStockOnceTheCellIsStored) {
     }
     EXPECT_EQ(disp("CAVO"), dec("101"));
     EXPECT_EQ(movements().size(), 2u);
+}
+
+TEST_F(ArchiveForm, AnInvoicedRowsQuantityIsNotOpenToEditingInTheGrid) {
+    const uint32_t invoiced = addRow({.codice = "CAVO", .qta = "3", .nDoc = kDdt, .nRiga = "002", .nFatt = 31});
+    StampaDDTDLI f;
+    ASSERT_TRUE(f.Show());
+    ASSERT_TRUE(f.VaiADocumento(kDdt));
+    kit::TDbfBrowseModel* m = f.oDBBrowse6->browseModel();
+    ASSERT_TRUE(f.oDbfRigheDdt->GoTo(row));
+    EXPECT_TRUE(m->columnEditable(StampaDDTDLI::kColQuantita));
+    ASSERT_TRUE(f.oDbfRigheDdt->GoTo(invoiced));
+    EXPECT_FALSE(m->columnEditable(StampaDDTDLI::kColQuantita));
 }
 
 TEST_F(ArchiveForm, NuovaRigaAddsTheCustomersDiscountedPriceAndTakesTheStock) {

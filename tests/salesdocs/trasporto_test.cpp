@@ -261,15 +261,18 @@ TEST_F(Archive, DeletingAGoodsRowRenumbersAndGivesItsQuantityBack) {
     EXPECT_EQ(m[0].nDdt, kDoc);
 }
 
-TEST_F(Archive, AnInvoicedRowIsNotDeletedFromTheTransportDocument) {
+TEST_F(Archive, AnInvoicedRowIsNeitherDeletedNorRequantifiedFromTheTransportDocument) {
     const uint32_t row = addRow({.codice = "CAVO", .qta = "6", .nDoc = kDoc, .nRiga = "001", .nFatt = 15});
     dtest::Tables t;
     EXPECT_EQ(CancellaRigaDdt(tables(t), row).esito, EsitoRigaDdt::Fatturata);
+    EXPECT_EQ(CambiaQuantitaRiga(tables(t), row, dec("2")).esito, EsitoRigaDdt::Fatturata);
     EXPECT_FALSE(storedDeleted("Ddt/RigheDdt.dbf", row));
+    EXPECT_EQ(stored("Ddt/RigheDdt.dbf", row, "QTA_DOC").number(), dec("6"));
     EXPECT_EQ(disp("CAVO"), dec("100"));
     EXPECT_TRUE(movements().empty());
-    ASSERT_EQ(boxes_.shown.size(), 1u);
+    ASSERT_EQ(boxes_.shown.size(), 2u);
     EXPECT_TRUE(boxes_.texts()[0].contains(QStringLiteral("fattura n. 15")));
+    EXPECT_TRUE(boxes_.texts()[1].contains(QStringLiteral("archivio fatture")));
 }
 
 TEST_F(Archive, ARowWhoseOwnWriteIsRefusedMovesNoStock) {
