@@ -1189,6 +1189,12 @@ void Table::deleteRecord(bool blankFields) {
     writeCurrent();
 }
 
+void Table::putDeleted() {
+    requireChangeable(true);
+    rec_[0] = '*';
+    dirty_ = true;
+}
+
 void Table::recall() {
     requireChangeable(true);
     rec_[0] = ' ';

@@ -155,6 +155,9 @@ public:
     // with blankFields, every field is blanked first so that it sorts first.
     void deleteRecord(bool blankFields = false);
     void recall();
+    // Marks the current record deleted among what is put into it, written
+    // with the rest (at the unlock, a flush, or as part of an Intent).
+    void putDeleted();
 
     // --- orders (at most three)
     // Builds an order on one field into this run's index file and makes it active.
