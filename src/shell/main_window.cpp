@@ -28,6 +28,8 @@
 #include "purchasing/evadiordini.h"
 #include "purchasing/gestione_richieste.h"
 #include "purchasing/sottoscorta_form.h"
+#include "quotes/archivio_form.h"
+#include "quotes/elabora_form.h"
 #include "salesdocs/archivio_fatture.h"
 #include "salesdocs/crea_fatture.h"
 #include "salesdocs/ddtdli.h"
@@ -119,8 +121,8 @@ const MenuItemDef kMenu[] = {
     {1, "MenuMov", "Movimenti", "Archivio movimenti da e verso magazzino", "Refresh", FORM(MenuMovClick)},
     {0, "GesPre", "Gestione preventivi", "", "Manodopera", "", nullptr},
     {1, "NuovoPrev", "Archivio preventivi", "Creazione nuovo preventivo, modifica, stampa", "Preventivo",
-     NOFORM(NuovoPrevClick)},
-    {1, "ConfPrev", "Conferma preventivo", "Elaborazione preventivi accettati", "Conferma", NOFORM(ConfPrevClick)},
+     FORM(NuovoPrevClick)},
+    {1, "ConfPrev", "Conferma preventivo", "Elaborazione preventivi accettati", "Conferma", FORM(ConfPrevClick)},
     {0, "GesVen", "Gestione Vendita", "", "Money", "", nullptr},
     {1, "MenuDDT", "Ddt", "Crea, visualizza e stampa Documenti di Trasporto", "Aggiungi", "", nullptr},
     {2, "MenuNuovoDDT", "Nuovo Ddt", "Crea nuovo DDT", "NewDoc", FORM(MenuNuovoDDTClick)},
@@ -425,6 +427,16 @@ void TForm1::MenuScannerClick(QObject*) {
 
 void TForm1::MenuCommClick(QObject*) {
     joborders::ArchivioCommesse form(this);
+    form.ShowModal();
+}
+
+void TForm1::NuovoPrevClick(QObject*) {
+    quotes::ArchivioPreventivi form(this);
+    form.ShowModal();
+}
+
+void TForm1::ConfPrevClick(QObject*) {
+    quotes::ElaboraPreventivi form(this);
     form.ShowModal();
 }
 

@@ -59,6 +59,8 @@ public:
     void MenuMovClick(QObject* sender);
     void MenuScadenzarioClick(QObject* sender);
     void MenuCommClick(QObject* sender);
+    void NuovoPrevClick(QObject* sender);
+    void ConfPrevClick(QObject* sender);
     void MenuVenAcqClick(QObject* sender);
     void Menu1Item4_1_1Click(QObject* sender);
     void MenuPresenzeClick(QObject* sender);
