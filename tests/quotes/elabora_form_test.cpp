@@ -9,7 +9,10 @@
 #include "kit/dbbrowse.h"
 #include "quotes/elabora.h"
 #include "quotes/elabora_form.h"
+#include "support/programs.h"
 #include "support/workstation.h"
+#include "common/globals.h"
+#include "common/printreport.h"
 
 namespace {
 
@@ -143,6 +146,36 @@ TEST_F(ElaboraFormTest, TheRequestPrintHasOneLinePerArticleWithItsQuantitiesSumm
     sum->goTo(2);
     EXPECT_EQ(xbase::trimRight(sum->get("CODICE_RI").text()), "TUBO");
     EXPECT_EQ(sum->get("QTA_RICHI").number(), dec("2.5"));
+}
+
+TEST_F(ElaboraFormTest, TheRequestPrintShowsTheRequestGroupedByArticle) {
+    common::setLTRACCIATOFR3(true);
+    addQuote(57, {{"M", "TUBO", "2"}, {"M", "CAVO", "1"}, {"M", "TUBO", "0.5"}, {"L", "MO1", "3"}}, 12);
+    auto f = open();
+    goToQuote(*f, 57);
+    f->DBElencoDblClick(nullptr);
+    f->oDateEntro->setValue(QDate(2027, 1, 15));
+    boxes_.answer(0);
+    f->BtnInoltraClick(nullptr);
+    goToQuote(*f, 57);
+    TavoleRichiesta tavole;
+    ASSERT_TRUE(tavole.prepara(1));
+    common::PrintRequest p = f->StampaRichiesta(tavole);
+    p.output = common::PrintOutput::None;
+    p.design = false;
+    common::PdfExport e;
+    e.file = dir_.path() + QStringLiteral("/ListaMat.pdf");
+    p.pdf = e;
+    ASSERT_TRUE(common::PrintReport(p).exported) << boxes_.texts().join(QLatin1Char('|')).toStdString();
+    const QString text = support::pdfText(e.file);
+    EXPECT_TRUE(text.contains(QStringLiteral("Richiesta materiale n. 1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Preventivo n. 57")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Bianchi Srl")));
+    EXPECT_TRUE(text.contains(QStringLiteral("2,5")));  // the two TUBO rows as one line
+    EXPECT_TRUE(text.contains(QStringLiteral("Articoli: 2")));
+    EXPECT_FALSE(text.contains(QStringLiteral("MO1")));
+    if (const QString look = qEnvironmentVariable("VELMARIS_LOOK_DIR"); !look.isEmpty())
+        QFile::copy(e.file, look + QStringLiteral("/ListaMat.pdf"));
 }
 
 }  // namespace
