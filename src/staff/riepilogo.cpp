@@ -156,7 +156,9 @@ QString PercorsoPresOrd() {
 common::PrintResult StampaFoglio(QWidget* form, kit::TDbfDataSet& presenze, const Selezione& s, bool design,
                                  const std::function<void(common::PrintRequest&)>& imposta) {
     common::PrintResult esito;
-    const ValoriFoglio v = FiltroPresenze(presenze, s);
+    const bool periodo = s.modo == ModoFoglio::NominativoPeriodo || s.modo == ModoFoglio::TuttiPeriodo;
+    // A period without both its dates selects nothing.
+    const ValoriFoglio v = periodo && (!s.dal.isValid() || !s.al.isValid()) ? ValoriFoglio{} : FiltroPresenze(presenze, s);
     if (v.quanti == 0) {
         kit::MSGINFO(kNessunDato, {}, form);
         return esito;

@@ -18,6 +18,7 @@
 #include "staff/planner.h"
 #include "staff/presenze_form.h"
 #include "support/programs.h"
+#include "support/workstation.h"
 
 namespace ptest {
 namespace {
@@ -70,6 +71,36 @@ TEST_F(PresenzeFormTest, OpensOnTodayInDayModeWithThePanelHiddenWhenTheDayHasNoR
     EXPECT_FALSE(f->oBtnFerie->isEnabled());  // "Ore giorno" is 0
     EXPECT_FALSE(f->oBtnLav->isEnabled());
     EXPECT_TRUE(f->oChkSabati->isChecked() && f->oChkDomeniche->isChecked() && f->oChkFestivi->isChecked());
+}
+
+TEST_F(PresenzeFormTest, TheFilterKeepsTheEmployeesWhoseSurnameHoldsTheText) {
+    auto f = open();
+    f->oChkFiltri->click();
+    EXPECT_FALSE(f->oGetFiltroNominativo->isHidden());
+    f->oGetFiltroNominativo->setText(QStringLiteral("erd"));
+    EXPECT_EQ(f->oDBDipend->RowCount(), 1);
+    EXPECT_EQ(f->oDbfDipend->Text(QStringLiteral("COGNOME")), QStringLiteral("VERDI"));
+    EXPECT_TRUE(f->oGrpGiorno->title().endsWith(QStringLiteral("VERDI LUIGI")));
+    f->oChkFiltri->click();
+    EXPECT_TRUE(f->oGetFiltroNominativo->isHidden());
+    EXPECT_EQ(f->oDBDipend->RowCount(), 2);
+}
+
+TEST_F(PresenzeFormTest, AWorkPeriodWithDaysRefusedByALockIsNotToldAsASuccess) {
+    auto f = open();
+    su(*f, kRossi);
+    f->oRadPeriodo->click();
+    f->oGetDataInizio->setValue(QDate(2011, 3, 7));
+    f->oGetDataFine->setValue(QDate(2011, 3, 8));
+    quickLocks();
+    auto peer = support::holdRecordLock(path("Dipend/Dipend.DBF"), 1);
+    ASSERT_TRUE(peer);
+    f->oGetOreGiorno->setValue(QVariant::fromValue(dec("8")));
+    click(f->oBtnMalat);
+    peer->send('Q');
+    EXPECT_EQ(peer->join(), 0);
+    EXPECT_TRUE(days().empty());
+    EXPECT_FALSE(boxes_.texts().contains(QStringLiteral("Periodo di malattia inserito con successo")));
 }
 
 TEST_F(PresenzeFormTest, ADayIsEditedConfirmedAndItsBankAndColoursShown) {

@@ -290,6 +290,20 @@ TEST_F(PeriodoTest, DaysAlreadyEnteredAreToldOneByOneAndKept) {
     EXPECT_EQ(days()[0].n.at("ORE_LAV1"), dec("8"));
 }
 
+TEST_F(PeriodoTest, DaysRefusedByTheEmployeesLockAreNotWrittenAndCounted) {
+    quickLocks();
+    auto peer = support::holdRecordLock(path("Dipend/Dipend.DBF"), 1);  // ROSSI, on another workstation
+    ASSERT_TRUE(peer);
+    const auto e = inserisci(assenza(VocePeriodo::Malattia, "8"), ymd(2011, 3, 7), ymd(2011, 3, 9));
+    EXPECT_EQ(e.scritti, 0);
+    EXPECT_EQ(e.rifiutati, 3);
+    EXPECT_EQ(boxes_.shown.size(), 3u);
+    EXPECT_TRUE(days().empty());
+    peer->send('Q');
+    EXPECT_EQ(peer->join(), 0);
+    EXPECT_EQ(inserisci(assenza(VocePeriodo::Malattia, "8"), ymd(2011, 3, 7), ymd(2011, 3, 9)).scritti, 3);
+}
+
 TEST_F(PeriodoTest, TheEndOfAPeriodIsCheckedAgainstItsStartAndItsYear) {
     EXPECT_EQ(staff::ControllaFinePeriodo(ymd(2011, 3, 7), ymd(2011, 3, 6)),
               QStringLiteral("La data di fine periodo non può essere inferiore alla data inizio periodo"));
