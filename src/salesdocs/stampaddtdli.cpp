@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -597,11 +598,12 @@ void StampaDDTDLI::BtnStampaClick(QObject*) {
 
 void StampaDDTDLI::ViewPDFClick(QObject*) {
     const Documento d = documentoCorrente();
-    const QString dir = kit::ResolvePath(QStringLiteral("PDF\\DDTDLI"));
-    QDir().mkpath(dir);
-    const QString name = QStringLiteral("D%1").arg(d.numero);
-    const QString file = kit::GetOpenFileName(this, QStringLiteral("Visualizza PDF"), dir,
-                                              QStringLiteral("PDF (%1*.pdf)").arg(name));
+    if (!d.numero) return;
+    // The document's own file proposed, in its folder, whether it was ever generated or not.
+    const QString proposed = FilePdfDocumento(Legame::Trasporto, d.numero);
+    QDir().mkpath(QFileInfo(proposed).absolutePath());
+    const QString file = kit::GetOpenFileName(this, QStringLiteral("Visualizza PDF"), proposed,
+                                              QStringLiteral("PDF (D%1*.pdf)").arg(d.numero));
     if (file.isEmpty()) return;
     kit::ProcessValues::set(QStringLiteral("CFILEPDF"), file);
     QDesktopServices::openUrl(QUrl::fromLocalFile(file));

@@ -12,6 +12,7 @@
 #include "ddt_fixture.h"
 #include "kit/controls.h"
 #include "kit/messages.h"
+#include "kit/processvalues.h"
 #include "salesdocs/ddtdli.h"
 #include "salesdocs/stampaddtdli.h"
 #include "support/workstation.h"
@@ -167,6 +168,43 @@ TEST_F(FormTest, AnEmptyHeaderOffersTheArchiveOnlyToWhoMayOpenIt) {
               QStringLiteral("Il DDT n.2026000011 è sta generato correttamente, vuoi aprirlo per inserire nuove righe?"));
     EXPECT_EQ(opened, 2026000011);
     EXPECT_EQ(headerCount(), 2);
+}
+
+TEST_F(FormTest, AnEmptyHeaderTakesTheJobOrderChosenAfterTheQuestion) {
+    {
+        auto t = open("Commesse/ElenComm.Dbf");
+        for (long long n : {31LL, 12LL}) {
+            xbase::Record r = t->blankRecord();
+            r.set("NUMERO_CO", xbase::Decimal(n));
+            r.set("CLIENTE_CO", std::string("Rossi Impianti"));
+            ASSERT_NE(t->append(r), 0u);
+        }
+        xbase::Record other = t->blankRecord();
+        other.set("NUMERO_CO", xbase::Decimal(40LL));
+        other.set("CLIENTE_CO", std::string("Rossi Impianti Due"));  // a name that begins the same
+        ASSERT_NE(t->append(other), 0u);
+    }
+    DDTDLI f;
+    ASSERT_TRUE(f.Show());
+    pickCustomer(f, "Velmaris Interno");
+    EXPECT_TRUE(f.oCheckbox3->Value());
+    EXPECT_FALSE(f.oGrpCommessa->isEnabledTo(f.oFolder2));
+    pickCustomer(f, "Rossi Impianti");
+    EXPECT_FALSE(f.oCheckbox3->Value());
+    EXPECT_TRUE(f.oGrpCommessa->isEnabledTo(f.oFolder2));
+    EXPECT_EQ(f.oCombobox1->aItems(), (QStringList{QStringLiteral("12"), QStringLiteral("31")}));
+    EXPECT_EQ(f.nCommessa, 31);  // the customer's first job order
+    f.oRadio2->setChecked(true);
+    boxes_.answer(0);  // not that one: nothing written
+    f.BtnVuotoClick(f.oBtnVuoto);
+    EXPECT_EQ(boxes_.shown.back().text, QStringLiteral("N. 31. Continuare?"));
+    EXPECT_EQ(boxes_.shown.back().caption, QStringLiteral("Commessa selezionata.."));
+    EXPECT_EQ(headerCount(), 0);
+    f.oCombobox1->setCurrentIndex(f.oCombobox1->findText(QStringLiteral("12")));
+    boxes_.answer(1);
+    f.BtnVuotoClick(f.oBtnVuoto);
+    ASSERT_EQ(headerCount(), 1);
+    EXPECT_EQ(stored("Ddt/Ddtdli.dbf", 1, "N_COMMESSA").number(), xbase::Decimal(12LL));
 }
 
 TEST_F(FormTest, WithTheServiceTableHeldElsewhereNothingIsNumbered) {
@@ -329,6 +367,18 @@ TEST_F(ArchiveForm, ThePrintRunGoesOverTheSelectedDocumentsOnly) {
     EXPECT_TRUE(stored("Ddt/Ddtdli.dbf", dli, "SEL_DOC").logical());
     EXPECT_FALSE(stored("Ddt/Ddtdli.dbf", dli, "STAMP_DDT").logical());
     EXPECT_EQ(f.oDbfDdtdli->RecCount(), 2u);
+}
+
+TEST_F(ArchiveForm, APdfNeverGeneratedStillOpensTheDialogInItsFolder) {
+    support::ScriptedFileDialogs dialogs;
+    StampaDDTDLI f;
+    ASSERT_TRUE(f.Show());
+    ASSERT_TRUE(f.VaiADocumento(kDdt));
+    f.ViewPDFClick(f.oViewPDF);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_TRUE(dialogs.asked[0].dir.endsWith(QStringLiteral("/PDF/DDTDLI/D2026000007.pdf"))) << dialogs.asked[0].dir.toStdString();
+    EXPECT_TRUE(dialogs.asked[0].filter.contains(QStringLiteral("D2026000007*.pdf")));
+    EXPECT_TRUE(kit::ProcessValues::get(QStringLiteral("CFILEPDF")).toString().isEmpty());
 }
 
 TEST_F(ArchiveForm, AnotherWayOfTransportEmptiesTheCarrier) {
