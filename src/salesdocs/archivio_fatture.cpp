@@ -175,6 +175,7 @@ StampaFatture::StampaFatture(QWidget* owner) : kit::TForm(owner) {
     oDBBrowse5->SetColumnEditable(4);  // the date
     for (int c = 10; c <= 18; ++c) oDBBrowse5->SetColumnEditable(c);
     oDBBrowse5->setDataSet(oDbfDdtdli);
+    oDBBrowse5->setMinimumHeight(150);
     le->addWidget(oDBBrowse5, 3);
 
     auto* switches = new QHBoxLayout;

@@ -256,21 +256,24 @@ Fatture::Fatture(QWidget* owner) : kit::TForm(owner) {
     gc->addWidget(new QLabel(QStringLiteral("Data documento:"), grpNc), 1, 0);
     gc->addWidget(oDateEdit2, 1, 1);
     gn->addWidget(grpNc, 1, 0);
-    auto* lt = new QHBoxLayout;
-    oDateTrasporto = new kit::TDateEdit(numero);
+    // The transport start, shown with the empty-header items only.
+    oBoxTrasporto = new QWidget(numero);
+    auto* lt = new QHBoxLayout(oBoxTrasporto);
+    lt->setContentsMargins(0, 0, 0, 0);
+    oDateTrasporto = new kit::TDateEdit(oBoxTrasporto);
     oDateTrasporto->setObjectName(QStringLiteral("oDateTrasporto"));
-    oOraTrasporto = new QTimeEdit(numero);
+    oOraTrasporto = new QTimeEdit(oBoxTrasporto);
     oOraTrasporto->setObjectName(QStringLiteral("oOraTrasporto"));
     oOraTrasporto->setDisplayFormat(QStringLiteral("hh:mm:ss"));
-    oCheckStampaTrasporto = new kit::TCheckBox(QStringLiteral("Stampa Data e Ora inizio trasporto"), numero);
+    oCheckStampaTrasporto = new kit::TCheckBox(QStringLiteral("Stampa Data e Ora inizio trasporto"), oBoxTrasporto);
     oCheckStampaTrasporto->setObjectName(QStringLiteral("oCheckStampaTrasporto"));
     oCheckStampaTrasporto->setChecked(true);
-    lt->addWidget(new QLabel(QStringLiteral("Data inizio trasporto:"), numero));
+    lt->addWidget(new QLabel(QStringLiteral("Data inizio trasporto:"), oBoxTrasporto));
     lt->addWidget(oDateTrasporto);
-    lt->addWidget(new QLabel(QStringLiteral("Ora inizio trasporto:"), numero));
+    lt->addWidget(new QLabel(QStringLiteral("Ora inizio trasporto:"), oBoxTrasporto));
     lt->addWidget(oOraTrasporto);
     lt->addWidget(oCheckStampaTrasporto);
-    gn->addLayout(lt, 2, 0, 1, 2);
+    gn->addWidget(oBoxTrasporto, 2, 0, 1, 2);
     oFolderGiu->addTab(numero, QStringLiteral("Numero e data"));
 
     auto* vettore = new QWidget;
@@ -383,7 +386,7 @@ bool Fatture::FormInitialize(QObject*) {
     fillList(oComboCausale, oDbfCausale, QStringLiteral("CAUSALE"));
     oRadio1->setChecked(true);
     oBtnVuoto->hide();
-    for (QWidget* w : std::initializer_list<QWidget*>{oDateTrasporto, oOraTrasporto, oCheckStampaTrasporto}) w->hide();
+    oBoxTrasporto->hide();
     oFolderGiu->setTabEnabled(0, false);
     oFolderGiu->setTabEnabled(4, false);
     oDateEdit1->setValue(dataServizio(QStringLiteral("DATA_FATT")));
@@ -494,8 +497,8 @@ void Fatture::ComboTrasCuraChange(QObject*) {
 
 void Fatture::RadioMenu1Change(QObject*) {
     const bool vuoto = !oRadio1->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{oDateTrasporto, oOraTrasporto, oCheckStampaTrasporto, oBtnVuoto})
-        w->setVisible(vuoto);
+    oBoxTrasporto->setVisible(vuoto);
+    oBtnVuoto->setVisible(vuoto);
     oFolderGiu->setEnabled(vuoto || RigheDaFatturare() > 0);
     oFolderGiu->setTabEnabled(0, vuoto);
     oFolderGiu->setTabEnabled(4, vuoto);

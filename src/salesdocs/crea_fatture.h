@@ -118,6 +118,7 @@ public:
     kit::TEdit* oEditPrimaRata;
     kit::TEdit* oEditNumNc;
     kit::TDateEdit* oDateEdit2;
+    QWidget* oBoxTrasporto;
     kit::TDateEdit* oDateTrasporto;
     QTimeEdit* oOraTrasporto;
     kit::TCheckBox* oCheckStampaTrasporto;
