@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QToolBar>
@@ -192,7 +193,12 @@ ArchivioPreventivi::ArchivioPreventivi(QWidget* owner) : kit::TForm(owner) {
         oDBClienti->setDataSet(oDbfClienti);
         left->addWidget(oDBClienti, 1);
         l->addLayout(left, 2);
-        auto* card = new QGroupBox(QStringLiteral("Scheda Cliente"), p);
+        // The card is taller than the other pages: it scrolls rather than make the whole form taller.
+        auto* scroll = new QScrollArea(p);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* card = new QGroupBox(QStringLiteral("Scheda Cliente"), scroll);
+        scroll->setWidget(card);
         auto* cl = new QVBoxLayout(card);
         auto group = [&](const QString& title, std::initializer_list<std::pair<const char*, const char*>> fields) {
             auto* g = new QGroupBox(title, card);
@@ -213,7 +219,7 @@ ArchivioPreventivi::ArchivioPreventivi(QWidget* owner) : kit::TForm(owner) {
         oBtnEsci3 = new kit::TButton(QStringLiteral("Esci"), card);
         oBtnEsci3->setObjectName(QStringLiteral("oBtnEsci3"));
         cl->addWidget(oBtnEsci3, 0, Qt::AlignRight);
-        l->addWidget(card, 3);
+        l->addWidget(scroll, 3);
         oFolder->addTab(p, QStringLiteral("Anagrafica clienti"));
     }
     // --- page 4 "Registro preventivi"

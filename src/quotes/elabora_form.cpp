@@ -170,7 +170,13 @@ ElaboraPreventivi::ElaboraPreventivi(QWidget* owner) : kit::TForm(owner) {
     oDBElenco = new kit::TDBBrowse(this);
     oDBElenco->setObjectName(QStringLiteral("oDBElenco"));
     oDBElenco->setToolTip(QStringLiteral("Fare doppio click sulla riga per selezionare"));
-    oDBElenco->AddColumn(QStringLiteral("N. commessa"), QStringLiteral("N_COMM"), QStringLiteral("@Z 9999999999"), 90);
+    oDBElenco->AddColumn(
+        QStringLiteral("N. commessa"),
+        [this](uint32_t recno) {
+            const auto n = oDbfElenco->GetAt(recno, QStringLiteral("N_COMM")).value<xbase::Decimal>();
+            return n.isZero() ? QVariant(QString()) : QVariant(QString::number(n.toLongLong()));
+        },
+        {}, 90);
     oDBElenco->AddColumn(QStringLiteral("N. preventivo"), QStringLiteral("N_PREV"), QStringLiteral("9999999999"), 90);
     oDBElenco->AddColumn(QStringLiteral("Data preventivo"), QStringLiteral("DATA_PREV"), {}, 100);
     oDBElenco->AddColumn(QStringLiteral("Cliente"), QStringLiteral("CLIENTE"), {}, 300);
@@ -237,9 +243,9 @@ ElaboraPreventivi::ElaboraPreventivi(QWidget* owner) : kit::TForm(owner) {
     oDBMagazzi = new kit::TDBBrowse(arch);
     oDBMagazzi->setObjectName(QStringLiteral("oDBMagazzi"));
     oDBMagazzi->setSortable(false);
-    oDBMagazzi->AddColumn(QStringLiteral("Codice"), QStringLiteral("CODICE"), {}, 110);
-    oDBMagazzi->AddColumn(QStringLiteral("Descrizione articolo"), QStringLiteral("DESCRI"), {}, 220);
-    oDBMagazzi->AddColumn(QStringLiteral("Quantità\ndisponibile"), QStringLiteral("QTA_DISP"), kPicDisponibile, 90);
+    oDBMagazzi->AddColumn(QStringLiteral("Codice"), QStringLiteral("CODICE"), {}, 80);
+    oDBMagazzi->AddColumn(QStringLiteral("Descrizione articolo"), QStringLiteral("DESCRI"), {}, 150);
+    oDBMagazzi->AddColumn(QStringLiteral("Quantità\ndisponibile"), QStringLiteral("QTA_DISP"), kPicDisponibile, 80);
     oDBMagazzi->setDataSet(oDbfMagazzi);
     oDBMagazzi->setMaximumHeight(90);
     al->addWidget(oDBMagazzi);

@@ -26,6 +26,15 @@ protected:
         static const char* const articoli[] = {"CAVO1,5", "CAVO2,5", "TUBO20", "SCAT503", "INTERR16", "PRESA10"};
         for (const char* a : articoli) addArticle(a, "12");
         support::AppendPartner(path("Dati/ANAGRA.DBF"), 7, "C", "BIANCHI COSTRUZIONI SRL");
+        {
+            auto t = xbase::Table::open(path("Dati/ANAGRA.DBF"), {true, false});
+            t->goTo(1);
+            ASSERT_TRUE(t->lockRecord());
+            t->put("ATTIVA", true);
+            t->put("TITOLA_AN", std::string("Ing. Carlo Bianchi"));
+            t->put("LOC_AN", std::string("Brescia"));
+            t->unlockRecord();
+        }
         std::vector<qtest::Row> rows;
         static std::vector<std::string> codes;
         for (int i = 0; i < 50; ++i) {
