@@ -17,6 +17,8 @@
 #include "kit/dbbrowse.h"
 #include "kit/settings.h"
 #include "staff/anagrafe_dipend.h"
+#include "staff/dotaz.h"
+#include "staff/scanimmagini.h"
 #include "support/programs.h"
 
 namespace stest {
@@ -299,6 +301,28 @@ TEST_F(AnagrafeTest, SignedDocumentsTickTheirBoxAndTheBoxAloneIsRefused) {
     EXPECT_EQ(f->aSelect.size(), 2);
     EXPECT_TRUE(f->oChkDoc[AnagrafeDipend::kDocumentiFirmati]->isChecked());
     kit::setFileDialogs(std::move(previous));
+}
+
+TEST_F(AnagrafeTest, ScanningFromTheEmployeeSavesInItsFolderAndThePictureFolderComesBack) {
+    addEmployee("ROSSI", "MARIO", "RSSMRA80A01H501U");
+    const QString before = common::CPATHIMM();
+    auto f = open();
+    QString start;
+    support::whenShown<staff::ScanImmagini>([&](staff::ScanImmagini* s) {
+        start = s->cCartella;
+        s->Close();
+    });
+    click(f->oBtnScansiona);
+    EXPECT_EQ(start, file("Dipend/ROSSIMARIO"));
+    EXPECT_TRUE(QFileInfo(file("Dipend/ROSSIMARIO")).isDir());
+    EXPECT_EQ(common::CPATHIMM(), before);
+    bool kits = false;
+    support::whenShown<staff::Dotaz>([&](staff::Dotaz* d) {
+        kits = d->parentWidget() == f.get();
+        d->Close();
+    });
+    click(f->oBtnDotazioni);
+    EXPECT_TRUE(kits);
 }
 
 // The dossier and the prints, read back from their PDF.

@@ -4,6 +4,7 @@
 // files, the shipped templates, scripted message boxes, and SANE pointed at
 // its test backend through a configuration folder of the test's own.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -143,7 +144,7 @@ public:
     Sane& operator=(const Sane&) = delete;
 
     // The test backend's defaults: a small white grey page (about 40 x 50
-    // pixels), and what sane_read answers ("Default", "SANE_STATUS_CANCELLED", ...).
+    // pixels), and what sane_read answers.
     void configure(const char* readStatus = "Default", const char* picture = "Solid white") {
         QFile conf(dir_.filePath(QStringLiteral("test.conf")));
         conf.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -158,6 +159,16 @@ public:
 private:
     static QTemporaryDir& folder() {
         static QTemporaryDir d;
+        // The test backend stays loaded after SANE lets it go, so that what
+        // it keeps to itself is still named by the leak checker (and
+        // suppressed there as SANE's, tests/lsan.supp).
+        static void* const backend = [] {
+            for (const char* dir : {"/usr/lib/x86_64-linux-gnu/sane", "/usr/lib/aarch64-linux-gnu/sane", "/usr/lib/sane"})
+                if (void* h = dlopen((std::string(dir) + "/libsane-test.so.1").c_str(), RTLD_LAZY | RTLD_NODELETE))
+                    return h;
+            return static_cast<void*>(nullptr);
+        }();
+        (void)backend;
         return d;
     }
     QTemporaryDir& dir_;

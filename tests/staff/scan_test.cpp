@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -157,20 +159,11 @@ TEST_F(ScanTest, AWriteErrorKeepsTheImageAndTheButton) {
     EXPECT_FALSE(f->oImage->pixmap().isNull());
 }
 
+// Cancelled in the source's own dialog. (The test backend can also answer a
+// read with "cancelled", but it then kills its reader thread wherever it is,
+// which can leave the allocator locked: not a test that can be trusted.)
 TEST_F(ScanTest, ACancelledScanAfterAGoodOneOffersNothingToSave) {
     auto f = open();
-    click(f->oBtnScansiona);
-    ASSERT_TRUE(f->oBtnSalva->isEnabled());
-    // Cancelled in the scanner itself.
-    sane_.configure("SANE_STATUS_CANCELLED");
-    click(f->oBtnScansiona);
-    EXPECT_FALSE(f->oBtnSalva->isEnabled());
-    EXPECT_TRUE(f->oImage->pixmap().isNull());
-    EXPECT_TRUE(f->oImmagine.isNull());
-    EXPECT_TRUE(staff::lastScanError().isEmpty());
-    EXPECT_TRUE(boxes_.shown.empty());  // no message
-    // Cancelled in the source's own dialog.
-    sane_.configure();
     click(f->oBtnScansiona);
     ASSERT_TRUE(f->oBtnSalva->isEnabled());
     ScanImmagini::nHideUi = 0;
@@ -179,8 +172,22 @@ TEST_F(ScanTest, ACancelledScanAfterAGoodOneOffersNothingToSave) {
         ++asked;
         return false;
     });
-    click(f->oBtnScansionaFile);  // no image: no save dialog either
+    click(f->oBtnScansiona);
     EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(f->oBtnSalva->isEnabled());
+    EXPECT_TRUE(f->oImage->pixmap().isNull());
+    EXPECT_TRUE(f->oImmagine.isNull());
+    EXPECT_TRUE(staff::lastScanError().isEmpty());
+    EXPECT_TRUE(boxes_.shown.empty());  // no message
+    // "Scansiona in file" with nothing acquired asks for no file either.
+    ScanImmagini::nHideUi = 1;
+    click(f->oBtnScansiona);
+    ASSERT_TRUE(f->oBtnSalva->isEnabled());
+    ScanImmagini::nHideUi = 0;
+    answerSave(file("Foto/mai.jpg"), staff::kFiltroJpeg);
+    click(f->oBtnScansionaFile);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(askedDir_.isEmpty());
     EXPECT_FALSE(f->oBtnSalva->isEnabled());
 }
 
@@ -207,7 +214,8 @@ TEST_F(ScanTest, TheClipboardScanTellsItsOutcome) {
     EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("L'immagine è stata trasferita nel clipboard."));
     EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
     EXPECT_FALSE(f->oBtnSalva->isEnabled());  // the form's own state is not changed
-    sane_.configure("SANE_STATUS_IO_ERROR");
+    ScanImmagini::nHideUi = 0;
+    staff::setSourceDialog([](QWidget*, const QString&, std::vector<staff::ScanOption>&) { return false; });
     click(f->oBtnClip);
     ASSERT_EQ(boxes_.shown.size(), 2u);
     EXPECT_EQ(boxes_.shown[1].text, QStringLiteral("Immagine non acquisita o trasferimento fallito"));
@@ -228,6 +236,35 @@ TEST_F(ScanTest, TheSourceChoiceListsTheDevicesAndKeepsTheOneChosen) {
     EXPECT_EQ(staff::CurrentSource(), QStringLiteral("test:1"));
     click(f->oBtnScansiona);
     EXPECT_TRUE(f->oBtnSalva->isEnabled());
+}
+
+// The source's own settings dialog as the program shows it: a choice made
+// in it is what the scanner does; cancelled, nothing is acquired.
+TEST(ScanSourceDialog, TheRealDialogAppliesItsChoicesAndCancelGivesNothing) {
+    Sane sane;
+    staff::FHIDEUI(0);
+    for (const bool accept : {true, false}) {
+        bool seen = false;
+        support::whenShown<QDialog>([&](QDialog* d) {
+            seen = true;
+            for (QComboBox* c : d->findChildren<QComboBox*>())
+                if (c->findText(QStringLiteral("Color")) >= 0) c->setCurrentText(QStringLiteral("Color"));
+            if (accept)
+                d->accept();
+            else
+                d->reject();
+        });
+        const QImage img = staff::ACQUIRENATIVE(nullptr, staff::kPixelQualsiasi);
+        EXPECT_TRUE(seen);
+        if (accept) {
+            ASSERT_FALSE(img.isNull()) << staff::lastScanError().toStdString();
+            EXPECT_EQ(img.format(), QImage::Format_RGB888);
+        } else {
+            EXPECT_TRUE(img.isNull());
+            EXPECT_TRUE(staff::lastScanError().isEmpty());
+        }
+    }
+    staff::FHIDEUI(1);
 }
 
 // Every frame kind and depth the backend sends, set through the source's own
