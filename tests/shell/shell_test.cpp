@@ -35,6 +35,8 @@
 #include "shell/installation.h"
 #include "shell/help.h"
 #include "shell/main_window.h"
+#include "salesdocs/ddtdli.h"
+#include "salesdocs/stampaddtdli.h"
 #include "xbase/engine.h"
 #include "xbase/intent.h"
 #include "xbase/table.h"
@@ -756,4 +758,48 @@ TEST_F(MainWindowTest, EachItemWithAFormOpensItModallyOverTheMainWindow) {
         EXPECT_EQ(o.className, QString::fromLatin1(className));
         EXPECT_EQ(o.owner, &w);
     }
+}
+
+// After an empty header the transport-document form offers its archive only
+// to an operator whose rights open the archive, and opens it beside the
+// program, not modal.
+TEST_F(MainWindowTest, TheNewDocumentFormOffersTheArchiveOnlyWithItsRight) {
+    const shell::InstallReport r = shell::layOutInstallation(dir_.path(), support::shippedCatalogue());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    TForm1 w;
+    ASSERT_TRUE(start(w));
+    QAction* nuovo = w.menuMember(QStringLiteral("MenuNuovoDDT"));
+    QAction* archivio = w.menuMember(QStringLiteral("MenuArchDDT"));
+    ASSERT_TRUE(nuovo && archivio && nuovo->isEnabled());
+    auto offered = [&](bool openIt) {
+        bool seen = false, offer = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* form = qobject_cast<salesdocs::DDTDLI*>(QApplication::activeModalWidget());
+            if (!form || seen) return;
+            seen = true;
+            offer = static_cast<bool>(form->ApriArchivio);
+            if (offer && openIt) {
+                const auto open = form->ApriArchivio;
+                form->reject();
+                open(2026000001);
+            } else {
+                form->reject();
+            }
+        });
+        poll.start();
+        nuovo->trigger();
+        EXPECT_TRUE(seen);
+        return offer;
+    };
+    archivio->setEnabled(false);
+    EXPECT_FALSE(offered(false));
+    archivio->setEnabled(true);
+    EXPECT_TRUE(offered(true));
+    salesdocs::StampaDDTDLI* opened = w.findChild<salesdocs::StampaDDTDLI*>();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_FALSE(opened->isModal());
+    opened->close();
 }
