@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QAbstractTableModel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "common/printreport.h"
@@ -72,6 +74,60 @@ void coloraSfondo(QWidget* w, const QColor& c) {
 }
 
 }  // namespace
+
+// The job orders of "Commesse selezionate", filtered by the text of its
+// filter line: the box and "Si"/"No", the number, the subject, the
+// customer; ticked rows written in red.
+class ModelloCommesse : public QAbstractTableModel {
+public:
+    ModelloCommesse(std::vector<VoceCommessa>& commesse, QObject* parent)
+        : QAbstractTableModel(parent), commesse_(commesse) {}
+    void aggiorna(const QString& filtro) {
+        beginResetModel();
+        righe_.clear();
+        for (size_t i = 0; i < commesse_.size(); ++i) {
+            const VoceCommessa& v = commesse_[i];
+            if (filtro.isEmpty() || QString::number(v.numero).contains(filtro) ||
+                v.oggetto.contains(filtro, Qt::CaseInsensitive) || v.cliente.contains(filtro, Qt::CaseInsensitive))
+                righe_.push_back(i);
+        }
+        endResetModel();
+    }
+    VoceCommessa* voce(int row) { return row >= 0 && row < int(righe_.size()) ? &commesse_[righe_[size_t(row)]] : nullptr; }
+    int rowCount(const QModelIndex& = {}) const override { return int(righe_.size()); }
+    int columnCount(const QModelIndex& = {}) const override { return 4; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= int(righe_.size())) return {};
+        const VoceCommessa& v = commesse_[righe_[size_t(index.row())]];
+        switch (role) {
+        case Qt::DisplayRole:
+            switch (index.column()) {
+            case 0: return v.selezionata ? QStringLiteral("Si") : QStringLiteral("No");
+            case 1: return QString::number(v.numero);
+            case 2: return v.oggetto;
+            default: return v.cliente;
+            }
+        case Qt::CheckStateRole:
+            if (index.column() == 0) return v.selezionata ? Qt::Checked : Qt::Unchecked;
+            return {};
+        case Qt::ForegroundRole:
+            if (v.selezionata) return QColor(Qt::red);
+            return {};
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::AlignVCenter | (index.column() == 1 ? Qt::AlignRight : Qt::AlignLeft));
+        default: return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
+        static const char* const titoli[4] = {"Selezione", "N. commessa", "Descrizione commessa", "Nominativo cliente"};
+        return section >= 0 && section < 4 ? QString::fromLatin1(titoli[section]) : QVariant();
+    }
+
+private:
+    std::vector<VoceCommessa>& commesse_;
+    std::vector<size_t> righe_;
+};
 
 Presenze::Presenze(QWidget* owner) : kit::TForm(owner) {
     setObjectName(QStringLiteral("Presenze"));
@@ -393,17 +449,18 @@ Presenze::Presenze(QWidget* owner) : kit::TForm(owner) {
     oGetFiltroCommesse->setObjectName(QStringLiteral("oGetFiltroCommesse"));
     oGetFiltroCommesse->hide();
     cv->addWidget(oGetFiltroCommesse);
-    oBrowseCommesse = new kit::TArrayBrowse(comm);
+    oBrowseCommesse = new QTableView(comm);
     oBrowseCommesse->setObjectName(QStringLiteral("oBrowseCommesse"));
-    oBrowseCommesse->AddColumn(QStringLiteral("Selezione"), 0, {}, 80);
-    oBrowseCommesse->AddColumn(QStringLiteral("N. commessa"), 1, joborders::PIC_NUMERO_COMMESSA, 90);
-    oBrowseCommesse->AddColumn(QStringLiteral("Descrizione commessa"), 2, {}, 520);
-    oBrowseCommesse->AddColumn(QStringLiteral("Nominativo cliente"), 3, {}, 260);
-    oBrowseCommesse->setRowState([this](int row) {
-        const QVector<QVariantList>& a = oBrowseCommesse->Array();
-        return row >= 0 && row < a.size() && a[row].value(0).toString() == QStringLiteral("Si") ? kit::RowState::Red
-                                                                                                 : kit::RowState::Normal;
-    });
+    oModelloCommesse = new ModelloCommesse(aCommesse, this);
+    oBrowseCommesse->setModel(oModelloCommesse);
+    oBrowseCommesse->setSelectionBehavior(QAbstractItemView::SelectRows);
+    oBrowseCommesse->setSelectionMode(QAbstractItemView::SingleSelection);
+    oBrowseCommesse->verticalHeader()->hide();
+    oBrowseCommesse->horizontalHeader()->setSectionsClickable(true);
+    oBrowseCommesse->setColumnWidth(0, 80);
+    oBrowseCommesse->setColumnWidth(1, 90);
+    oBrowseCommesse->setColumnWidth(2, 520);
+    oBrowseCommesse->horizontalHeader()->setStretchLastSection(true);
     cv->addWidget(oBrowseCommesse, 1);
 
     // ================================================= "Festività"
@@ -961,27 +1018,15 @@ void Presenze::Planning1Click(const QDate& d) {
     kit::MSGINFO(RiepilogoGiorno(somme), TitoloRiepilogoGiorno(d), this);
 }
 
-void Presenze::mostraCommesseSelezionate() {
-    const QString filtro = oGetFiltroCommesse->text().trimmed();
-    QVector<QVariantList> righe;
-    for (const VoceCommessa& v : aCommesse) {
-        const QString numero = QString::number(v.numero);
-        if (!filtro.isEmpty() && !numero.contains(filtro) && !v.oggetto.contains(filtro, Qt::CaseInsensitive) &&
-            !v.cliente.contains(filtro, Qt::CaseInsensitive))
-            continue;
-        righe.append({v.selezionata ? QStringLiteral("Si") : QStringLiteral("No"), QVariant::fromValue(Decimal(v.numero)),
-                      v.oggetto, v.cliente});
-    }
-    oBrowseCommesse->SetArray(righe);
-}
+void Presenze::mostraCommesseSelezionate() { oModelloCommesse->aggiorna(oGetFiltroCommesse->text().trimmed()); }
 
 void Presenze::BrowseCommesseClick(QObject*) {
-    const int row = oBrowseCommesse->CurrentRow();
-    if (row < 0 || oBrowseCommesse->currentIndex().column() != 0) return;
-    const long long n = oBrowseCommesse->Array()[row].value(1).value<Decimal>().toLongLong();
-    for (VoceCommessa& v : aCommesse)
-        if (v.numero == n) v.selezionata = !v.selezionata;
+    const QModelIndex i = oBrowseCommesse->currentIndex();
+    VoceCommessa* v = oModelloCommesse->voce(i.row());
+    if (!v || i.column() != 0) return;
+    v->selezionata = !v->selezionata;
     mostraCommesseSelezionate();
+    oBrowseCommesse->setCurrentIndex(oModelloCommesse->index(i.row(), 0));
 }
 
 void Presenze::BrowseCommesseHeaderClick(int column) {

@@ -29,10 +29,10 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTabWidget;
+class QTableView;
 class QWidget;
 
 namespace kit {
-class TArrayBrowse;
 class TButton;
 class TCheckBox;
 class TDBBrowse;
@@ -56,6 +56,8 @@ struct VoceCommessa {
     QString cliente, cantiere, oggetto;
     bool selezionata = false;  // ticked on "Commesse selezionate"
 };
+
+class ModelloCommesse;
 
 class Presenze : public kit::TForm {
     Q_OBJECT
@@ -193,7 +195,8 @@ public:
     // --- "Commesse selezionate"
     kit::TCheckBox* oChkFiltriCommesse;
     QLineEdit* oGetFiltroCommesse;
-    kit::TArrayBrowse* oBrowseCommesse;
+    QTableView* oBrowseCommesse;
+    ModelloCommesse* oModelloCommesse;
     // --- "Festività"
     kit::TDBBrowse* oDBFestivita;
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 
 #include "kit/controls.h"
 #include "kit/dbbrowse.h"
@@ -301,7 +302,7 @@ TEST_F(PresenzeFormTest, ThePlannerShowsTheYearOfTheChosenDayAndTheTickedJobsNar
 
     // The job orders page: open and closed ones; the header ticks all, then clears all.
     f->oFolder1->setCurrentIndex(Presenze::kCommesse);
-    EXPECT_EQ(f->oBrowseCommesse->RowCount(), 3);
+    EXPECT_EQ(f->oBrowseCommesse->model()->rowCount(), 3);
     f->BrowseCommesseHeaderClick(0);
     EXPECT_EQ(f->CommesseSelezionate(), (QList<long long>{12, 15, 20}));
     f->BrowseCommesseHeaderClick(0);
@@ -311,7 +312,11 @@ TEST_F(PresenzeFormTest, ThePlannerShowsTheYearOfTheChosenDayAndTheTickedJobsNar
         f->BrowseCommesseClick(f->oBrowseCommesse);
     }
     EXPECT_EQ(f->CommesseSelezionate(), (QList<long long>{12, 15}));
-    EXPECT_EQ(f->oBrowseCommesse->Array()[0].value(0).toString(), QStringLiteral("Si"));
+    const QModelIndex primo = f->oBrowseCommesse->model()->index(0, 0);
+    EXPECT_EQ(primo.data().toString(), QStringLiteral("Si"));
+    EXPECT_EQ(primo.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(primo.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(f->oBrowseCommesse->model()->index(2, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
     f->oFolder1->setCurrentIndex(Presenze::kRiepilogo);
     seen.clear();
     for (const auto& v : f->oPlanning1->voci())
