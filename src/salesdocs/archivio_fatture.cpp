@@ -173,7 +173,7 @@ StampaFatture::StampaFatture(QWidget* owner) : kit::TForm(owner) {
         oDBBrowse5->AddColumn(QStringLiteral("IVA%1").arg(k), QStringLiteral("IMPOSTA%1").arg(k), kPicImporto, 90);
     }
     oDBBrowse5->SetColumnEditable(4);  // the date
-    for (int c = 10; c <= 18; ++c) oDBBrowse5->SetColumnEditable(c);
+    for (int c = 10; c <= 18; ++c) oDBBrowse5->SetColumnEditable(c, c != kColVettore);
     oDBBrowse5->setDataSet(oDbfDdtdli);
     oDBBrowse5->setMinimumHeight(150);
     le->addWidget(oDBBrowse5, 3);
@@ -328,7 +328,43 @@ StampaFatture::StampaFatture(QWidget* owner) : kit::TForm(owner) {
     oDBBrowse7->AddColumn(QStringLiteral("Fornitore"), QStringLiteral("FORNITO"), {}, 150);
     oDBBrowse7->setRowState([this](uint32_t recno) { return DBBrowse7DrawRow(oDBBrowse7, recno); });
     oDBBrowse7->setDataSet(oDbfMagazzi);
-    lm->addWidget(oDBBrowse7, 1);
+    auto* top = new QHBoxLayout;
+    lm->addLayout(top, 1);
+    auto* grid = new QVBoxLayout;
+    oCheckbox2 = new kit::TCheckBox(QStringLiteral("Attiva filtri"), magazzino);
+    oCheckbox2->setObjectName(QStringLiteral("oCheckbox2"));
+    grid->addWidget(oCheckbox2);
+    grid->addWidget(oDBBrowse7, 1);
+    top->addLayout(grid, 3);
+    oGrpScheda = new QGroupBox(QStringLiteral("Scheda articolo"), magazzino);
+    oGrpScheda->setObjectName(QStringLiteral("oGrpScheda"));
+    auto* gsa = new QGridLayout(oGrpScheda);
+    int ra = 0;
+    for (const auto& [text, field, picture] :
+         {std::tuple<const char*, const char*, QString>{"Codice articolo interno", "CODICE", {}},
+          {"Codice articolo fornitore", "CODICE_FO", {}},
+          {"Descrizione Articolo", "DESCRI", {}},
+          {"Prezzo listino :", "PREZZO_L", kit::PIC_PREZZO},
+          {"Prezzo acquisto :", "PREZZO_A", kit::PIC_PREZZO},
+          {"Quantità disponibile :", "QTA_DISP", kit::PIC_QTA}}) {
+        auto* e = new kit::TDBMaskEdit(oGrpScheda, oDbfMagazzi, QString::fromLatin1(field), picture);
+        e->setAlwaysReadOnly(true);
+        gsa->addWidget(new QLabel(QString::fromUtf8(text), oGrpScheda), ra, 0);
+        gsa->addWidget(e, ra++, 1);
+    }
+    auto* est = new kit::TDBMemo(oGrpScheda, oDbfMagazzi, QStringLiteral("DESCRI_EST"));
+    est->setAlwaysReadOnly(true);
+    est->setFixedHeight(48);
+    gsa->addWidget(new QLabel(QStringLiteral("Descrizione estesa"), oGrpScheda), ra, 0);
+    gsa->addWidget(est, ra++, 1);
+    oFoto = new QLabel(oGrpScheda);
+    oFoto->setObjectName(QStringLiteral("oFoto"));
+    oFoto->setFixedSize(150, 112);
+    oFoto->setAlignment(Qt::AlignCenter);
+    oFoto->setFrameShape(QFrame::StyledPanel);
+    gsa->addWidget(oFoto, ra, 0, 1, 2, Qt::AlignCenter);
+    oGrpScheda->setEnabled(false);
+    top->addWidget(oGrpScheda, 2);
     oGrpQuantita = new QGroupBox(magazzino);
     oGrpQuantita->setObjectName(QStringLiteral("oGrpQuantita"));
     auto* gq = new QGridLayout(oGrpQuantita);
@@ -383,6 +419,7 @@ StampaFatture::StampaFatture(QWidget* owner) : kit::TForm(owner) {
     // --- events
     KIT_BIND(this, OnInitialize, FormInitialize);
     KIT_BIND(this, OnClose, FormClose);
+    KIT_BIND_MESSAGE(kit::WM_PRIVATE, EditaColonna);
     connect(oDbfDdtdli, &kit::TDbfDataSet::recordChanged, this, [this] { DBBrowse5Change(oDBBrowse5); });
     connect(oDBBrowse5, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (i.column() == 0) DBBrowse5Column1DataClick(oDBBrowse5);
@@ -391,7 +428,14 @@ StampaFatture::StampaFatture(QWidget* owner) : kit::TForm(owner) {
     connect(oDBBrowse5, &kit::TDBBrowse::CellEditEnd, this, [this](kit::TDBBrowse*, int c) { HeaderCellEnd(oDBBrowse5, c); });
     connect(oDBBrowse6, &QTableView::clicked, this, [this] { DBBrowse6Enter(oDBBrowse6); });
     connect(oDBBrowse9, &QTableView::doubleClicked, this, [this] { DBBrowse9DblClick(oDBBrowse9); });
+    KIT_BIND(oDBBrowse9, OnKeyDown, DBBrowse9KeyDown);
+    // The code of a goods or labour row is chosen from its page: a double click on its cell.
+    connect(oDBBrowse6, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.column() == kCodice) DBBrowse6Column3BtnClick(oDBBrowse6);
+    });
     connect(oDBBrowse7, &QTableView::doubleClicked, this, [this] { DBBrowse7DblClick(oDBBrowse7); });
+    connect(oDbfMagazzi, &kit::TDbfDataSet::recordChanged, this, [this] { DBBrowse7Change(oDBBrowse7); });
+    KIT_BIND(oCheckbox2, OnChange, Checkbox2Change);
     connect(oDBBrowse8, &QTableView::doubleClicked, this, [this] { DBBrowse8DblClick(oDBBrowse8); });
     KIT_BIND(oBtnCancRiga, OnClick, BtnCancRigaClick);
     KIT_BIND(oBtnDest, OnClick, BtnDestClick);
@@ -593,18 +637,38 @@ void StampaFatture::HeaderCellEnd(QObject*, int column) {
                                     "Se state modificando la data dell'ultima fattura emessa, è necessario:\n"
                                     "modificare 'Data prossima fattura' in tabelle di servizio"),
                      QStringLiteral("Attenzione!! La data della fattura è diversa"), this);
-    if (column == 14 && kit::TrimRight(oDbfDdtdli->Text(QStringLiteral("TRAS_DOC"))).toUpper() != QStringLiteral("VETTORE") &&
-        !oDbfDdtdli->Text(QStringLiteral("VETT_DOC")).isEmpty() && oDbfDdtdli->Lock()) {
-        oDbfDdtdli->Put(QStringLiteral("VETT_DOC"), QString());
-        oDbfDdtdli->Unlock();
+    if (column == kColTrasporto) {
+        const bool vettore =
+            kit::TrimRight(oDbfDdtdli->Text(QStringLiteral("TRAS_DOC"))).toUpper() == QStringLiteral("VETTORE");
+        if (!vettore && !oDbfDdtdli->Text(QStringLiteral("VETT_DOC")).isEmpty() && oDbfDdtdli->Lock()) {
+            oDbfDdtdli->Put(QStringLiteral("VETT_DOC"), QString());
+            oDbfDdtdli->Unlock();
+        }
+        // The carrier is typed right after "Vettore" was chosen, and only then.
+        oDBBrowse5->SetColumnEditable(kColVettore, vettore);
+        if (vettore) PostMessage(kit::WM_PRIVATE, kColVettore);
+    } else if (column == kColVettore) {
+        oDBBrowse5->SetColumnEditable(kColVettore, false);
     }
     oDBBrowse5->Refresh();
+}
+
+void StampaFatture::EditaColonna(QObject*, qint64 column, qint64) {
+    oDBBrowse5->setFocus();
+    oDBBrowse5->EditCell(static_cast<int>(column));
 }
 
 void StampaFatture::BtnDestClick(QObject*) {
     oDBBrowse9->show();
     oDBBrowse9->setFocus();
     oBtnDest->setEnabled(false);
+}
+
+bool StampaFatture::DBBrowse9KeyDown(QObject*, int nKey, int) {
+    if (nKey != Qt::Key_Escape) return true;
+    oDBBrowse9->hide();
+    oBtnDest->setEnabled(true);
+    return false;
 }
 
 void StampaFatture::DBBrowse9DblClick(QObject*) {
@@ -760,6 +824,13 @@ void StampaFatture::MenuAggMagClick(QObject*) {
     oGrpQuantita->setEnabled(false);
     oDBBrowse7->setFocus();
 }
+
+void StampaFatture::DBBrowse7Change(QObject*) {
+    const QString foto = oDbfMagazzi->lOpen() && !oDbfMagazzi->Eof() ? oDbfMagazzi->Text(QStringLiteral("FOTO")) : QString();
+    kit::ShowPicture(oFoto, foto.isEmpty() ? QString() : kit::StoredFilePath(foto));
+}
+
+void StampaFatture::Checkbox2Change(QObject*) { oDBBrowse7->switchFilterBar(oCheckbox2->isChecked()); }
 
 void StampaFatture::DBBrowse7DblClick(QObject*) {
     if (!oDbfMagazzi->lOpen() || oDbfMagazzi->IsEmpty()) {

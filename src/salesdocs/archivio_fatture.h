@@ -50,6 +50,8 @@ public:
 
     // The row grid's columns, in order.
     enum ColonnaRiga { kRiga, kDdt, kCodice, kDescri, kDescriEst, kQta, kPrezzo, kNote, kIva };
+    // Header grid columns that take part in the carrier rule.
+    static constexpr int kColTrasporto = 14, kColVettore = 15;
 
     // --- events
     bool FormInitialize(QObject* sender);
@@ -71,6 +73,10 @@ public:
     void BtnCancRigaClick(QObject* sender);
     void BtnDestClick(QObject* sender);
     void DBBrowse9DblClick(QObject* sender);
+    bool DBBrowse9KeyDown(QObject* sender, int nKey, int nFlags);
+    void EditaColonna(QObject* sender, qint64 column, qint64);
+    void DBBrowse7Change(QObject* sender);
+    void Checkbox2Change(QObject* sender);  // "Attiva filtri" of the article grid
     void MenuAggMagClick(QObject* sender);
     void MenuVoceExtraClick(QObject* sender);
     void MenuMOClick(QObject* sender);
@@ -147,6 +153,9 @@ public:
     kit::TEdit* oEditCodice;
     kit::TCheckBox* oCheckIvaArt;
     // page "Magazzino"
+    kit::TCheckBox* oCheckbox2;
+    QGroupBox* oGrpScheda;
+    QLabel* oFoto;
     QGroupBox* oGrpQuantita;
     kit::TMaskEdit* oMaskEdit1;  // "Quantità da inserire:"
     kit::TEdit* oEditNoteRiga;
