@@ -2,6 +2,7 @@
 // follows it, rows added and replaced (and priced at once), rows and quotes
 // deleted, a forwarded quote kept as it was sent, the quote's PDF files,
 // and the form driven offscreen through its steps.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -286,6 +287,24 @@ TEST_F(ArchivioFormTest, LeavingTheCodePageEndsAReplacementSoTheNextRowIsAdded) 
     EXPECT_EQ(rows[1].riga, "002");
     EXPECT_EQ(rows[1].prezzoV, dec("100"));  // priced at once
     EXPECT_EQ(form->oTotMateriale->text(), QStringLiteral("120,00"));
+}
+
+TEST_F(ArchivioFormTest, AQuantityTypedInTheGridRepricesTheQuoteOnceTheEditIsOver) {
+    addQuote(57, {{"M", "CAVO", "1", "100"}, {"L", "MO1", "2", "30"}}, 0);
+    form->oDbfElenco->GoTop();
+    form->BarBtnApriClick(nullptr);
+    form->DBElencoDblClick(form->oDBElenco);
+    kit::TDbfBrowseModel* m = form->oDBRighe->browseModel();
+    ASSERT_EQ(m->rowCount(), 2);
+    ASSERT_TRUE(m->setData(m->index(0, ArchivioPreventivi::ColQta), QStringLiteral("3")));
+    form->oDbfRighe->GoTo(m->recnoAt(0));
+    form->DBRighePostEdit(form->oDBRighe);
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    const std::vector<QRow> rows = quoteRows(57);
+    EXPECT_EQ(rows[0].qta, dec("3"));
+    EXPECT_EQ(rows[0].importo, dec("300"));
+    EXPECT_EQ(form->oTotPreventivo->text(), QStringLiteral("360,00"));
 }
 
 TEST_F(ArchivioFormTest, OpeningAForwardedQuoteCanTakeItsRequestBack) {
