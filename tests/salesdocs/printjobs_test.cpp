@@ -6,6 +6,8 @@
 #include "report/preview.h"
 #include "masterdata/vatcodes.h"
 #include "salesdocs/scadenze.h"
+#include "support/mail.h"
+#include "support/qt_files.h"
 #include "support/qt_printers.h"
 #include "support/workstation.h"
 
@@ -120,6 +122,196 @@ TEST_F(PrintJobs, AFirstRealPrintOfAnInvoiceTotalsItAndMakesItsInstalments) {
     const QString text = pdfText(printed());
     for (const char* want : {"ROSSI IMPIANTI SNC", "Quadro elettrico", "819,67", "180,33", "1.000,00"})
         EXPECT_NE(text.indexOf(QString::fromUtf8(want)), -1) << want << "\n" << text.toStdString();
+}
+
+TEST_F(PrintJobs, AnInvoicePdfIsWrittenBeforeItsMessageAndMailedAsItsFile) {
+    support::SmtpServer server(dir_.path() + QStringLiteral("/received"));
+    ASSERT_NE(server.port(), 0) << "the local SMTP server did not start";
+    const QString config = dir_.path() + QStringLiteral("/msmtprc");
+    support::writeMsmtpConfig(config, server.port());
+    support::ScopedMailTransport transport({.program = QStringLiteral("msmtp"), .configFile = config});
+    support::ScriptedMail compose;
+    compose.answer(true);
+
+    addCustomer(7, "ROSSI IMPIANTI SNC", "3", "30", false, " rossi@example.it ");
+    const uint32_t h = addInvoice(5, "DIR");
+    const QString pdf = dir_.path() + QStringLiteral("/PDF/Fatture/F5.pdf");
+    QDir().mkpath(QFileInfo(pdf).absolutePath());
+    support::writeFile(pdf, "%PDF-1.4 vecchio\n");  // an earlier export: replaced
+    bool thereAtTheMessage = false;
+    struct Boxes : kit::ScriptedMessageBoxes {
+        std::function<void()> seen;
+        int show(QWidget* p, const kit::MsgRequest& r) override {
+            if (r.kind == kit::MsgKind::Custom && seen) seen();
+            return kit::ScriptedMessageBoxes::show(p, r);
+        }
+    } boxes;
+    boxes.seen = [&] { thereAtTheMessage = pdfText(pdf).contains(QStringLiteral("Quadro elettrico")); };
+    kit::MessageBoxes* previous = kit::setMessageBoxes(&boxes);
+    boxes.answer(2);  // "Allega a mail"
+    salesdocs::OpzioniStampa o;
+    o.generaPdf = true;
+    o.corpoMail = QStringLiteral("In allegato la fattura.");
+    const salesdocs::EsitoStampa e = salesdocs::StampaDocumento(archivio(), o);
+    kit::setMessageBoxes(previous);
+
+    EXPECT_TRUE(e.stampato);
+    EXPECT_TRUE(e.pdf);
+    EXPECT_EQ(e.filePdf, pdf);
+    EXPECT_TRUE(thereAtTheMessage);
+    ASSERT_GE(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("PDF F5.pdf\nGenerato con successo!"));
+    EXPECT_EQ(boxes.shown[0].buttons, (QStringList{"Visualizza", "Esci", "Allega a mail"}));
+    EXPECT_TRUE(e.mail);
+    ASSERT_EQ(compose.shown.size(), 1u);
+    EXPECT_EQ(compose.shown[0].subject, QStringLiteral("Invio fattura"));
+    ASSERT_EQ(compose.shown[0].recipients.size(), 1u);
+    EXPECT_EQ(compose.shown[0].recipients[0].name, QStringLiteral("ROSSI "));
+    EXPECT_EQ(compose.shown[0].recipients[0].address, QStringLiteral("rossi@example.it"));
+    const auto got = server.received();
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].attachments.size(), 1u);
+    EXPECT_EQ(got[0].attachments[0].name, QStringLiteral("F5.pdf"));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got[0].attachments[0].bytes, f.readAll());
+    EXPECT_TRUE(stored("Ddt/Ddtdli.dbf", h, "STAMP_FATT").logical());
+}
+
+TEST_F(PrintJobs, ATransportDocumentPdfAsksToBeShownAndAPdfAloneMarksNothing) {
+    addCustomer(7, "ROSSI IMPIANTI SNC");
+    const uint32_t h = addDdt(2012000001);
+    salesdocs::OpzioniStampa o;
+    o.anteprima = true;
+    o.generaPdf = true;
+    QString seen;
+    support::closeNextModal(&seen);
+    boxes_.answer(0);  // do not show it
+    const salesdocs::EsitoStampa e = salesdocs::StampaDocumento(archivio(), o);
+    EXPECT_TRUE(e.pdf);
+    EXPECT_FALSE(e.stampato);
+    EXPECT_FALSE(stored("Ddt/Ddtdli.dbf", h, "STAMP_DDT").logical());
+    EXPECT_EQ(boxes_.texts(), QStringList{"PDF D2012000001\nGenerato con successo! Vuoi visualizzarlo?"});
+    EXPECT_TRUE(pdfText(dir_.path() + QStringLiteral("/PDF/DDTDLI/D2012000001.pdf")).contains(QStringLiteral("ART2")));
+}
+
+TEST_F(PrintJobs, AnExportThatFailsIsNotAnnounced) {
+    addCustomer(7, "ROSSI IMPIANTI SNC");
+    addInvoice(5);
+    // A folder where the file should go: nothing can be written there.
+    QDir().mkpath(dir_.path() + QStringLiteral("/PDF/Fatture/F5.pdf/dentro"));
+    salesdocs::OpzioniStampa o;
+    o.generaPdf = true;
+    const salesdocs::EsitoStampa e = salesdocs::StampaDocumento(archivio(), o);
+    EXPECT_FALSE(e.pdf);
+    for (const QString& t : boxes_.texts()) EXPECT_FALSE(t.contains(QStringLiteral("Generato con successo"))) << t.toStdString();
+}
+
+TEST_F(PrintJobs, ACustomerThatCannotBeReadStopsTheInvoice) {
+    const uint32_t h = addInvoice(5);  // customer 7 is not in the partner table
+    const auto codici = masterdata::LoadCodiciIva();
+    ASSERT_TRUE(codici);
+    const salesdocs::EsitoFattura e = salesdocs::StampaFattura(archivio(), {}, *scadenze, *codici, false);
+    EXPECT_FALSE(e.preparato);
+    EXPECT_FALSE(stored("Ddt/Ddtdli.dbf", h, "STAMP_FATT").logical());
+    EXPECT_TRUE(stored("Ddt/Ddtdli.dbf", h, "IMPOSTA").number().isZero());
+    EXPECT_FALSE(QFileInfo::exists(printed()));
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].text,
+              QStringLiteral("Impossibile leggere il cliente 7 in anagrafica:\nil documento n. 5 non è stato stampato"));
+}
+
+TEST_F(PrintJobs, PerCodeCustomersPrintTheirCodesAndTheEditedCodeIsWhatThePrintStores) {
+    addCustomer(7, "ROSSI IMPIANTI SNC", "2", "30", true);
+    const uint32_t h = addInvoice(5, "DIF", "100", "22");
+    const auto codici = masterdata::LoadCodiciIva();
+    ASSERT_TRUE(codici);
+    // Totalled once with code 22, then the row's code edited to 10 without new totals.
+    ASSERT_TRUE(salesdocs::Calcola(*testate, *righe, {true, dec("22")}, *codici));
+    {
+        auto t = xbase::Table::open(path("Ddt/RigheDdt.dbf"), {true, false});
+        t->goTo(1);
+        t->lockRecord();
+        t->put("P_IVARIGA", xbase::Value(std::string("10")));
+        t->unlockRecord();
+    }
+    righe->Refresh();
+    EXPECT_EQ(stored("Ddt/Ddtdli.dbf", h, "IMPOSTA").number(), dec("22"));
+    const salesdocs::EsitoFattura e = salesdocs::StampaFattura(archivio(), {}, *scadenze, *codici, false);
+    ASSERT_TRUE(e.stampato);
+    // Paper, header and instalments agree: 100 + 10.
+    EXPECT_EQ(stored("Ddt/Ddtdli.dbf", h, "IMPOSTA").number(), dec("10"));
+    EXPECT_EQ(stored("Ddt/Ddtdli.dbf", h, "IMPO_MAT2").number(), dec("100"));
+    const QString text = pdfText(printed());
+    EXPECT_TRUE(text.contains(QStringLiteral("110,00"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("122,00"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Codice IVA"))) << "the per-code template";
+    auto t = xbase::Table::open(path("Dati/Scadenze.Dbf"), {true, true});
+    xbase::Decimal sum;
+    for (t->goTop(); !t->eof(); t->skip()) sum += t->get("IMPORTO_RA").number();
+    EXPECT_EQ(sum, dec("110"));
+}
+
+TEST_F(PrintJobs, ReprintsKeepOrRenewTotalsAndInstalmentsAndCreditNotesGetNone) {
+    addCustomer(7, "ROSSI IMPIANTI SNC", "3", "30");
+    const uint32_t h = addInvoice(5, "DIF", "1000");
+    addInvoice(6, "NC", "50");
+    const auto codici = masterdata::LoadCodiciIva();
+    ASSERT_TRUE(codici);
+    auto count = [this] {
+        auto t = xbase::Table::open(path("Dati/Scadenze.Dbf"), {true, true});
+        uint32_t n = 0;
+        for (t->goTop(); !t->eof(); t->skip()) n += t->deleted() ? 0 : 1;
+        return n;
+    };
+    ASSERT_TRUE(testate->Locate(QStringLiteral("N_FATT = ?"), {5}));
+    ASSERT_TRUE(salesdocs::StampaFattura(archivio(), {}, *scadenze, *codici, false).scadenze);
+    EXPECT_EQ(count(), 3u);
+    {
+        auto t = xbase::Table::open(path("Dati/Scadenze.Dbf"), {true, false});
+        t->goTo(1);
+        t->lockRecord();
+        t->put("INCASSO_RA", xbase::Value(dec("100")));
+        t->unlockRecord();
+    }
+    // Again without "Agg. importi e scadenze": printed, nothing renewed.
+    ASSERT_TRUE(testate->Locate(QStringLiteral("N_FATT = ?"), {5}));
+    const salesdocs::EsitoFattura again = salesdocs::StampaFattura(archivio(), {}, *scadenze, *codici, false);
+    EXPECT_TRUE(again.stampato);
+    EXPECT_FALSE(again.totali);
+    EXPECT_FALSE(again.scadenze);
+    EXPECT_EQ(stored("Dati/Scadenze.Dbf", 1, "INCASSO_RA").number(), dec("100"));
+    // With it: renewed, the collected amount gone, the header's too.
+    ASSERT_TRUE(testate->Locate(QStringLiteral("N_FATT = ?"), {5}));
+    EXPECT_TRUE(salesdocs::StampaFattura(archivio(), {}, *scadenze, *codici, true).scadenze);
+    EXPECT_EQ(count(), 3u);
+    EXPECT_TRUE(stored("Ddt/Ddtdli.dbf", h, "INCASSATO").number().isZero());
+    // A credit note: printed and totalled, no instalments, its own title.
+    ASSERT_TRUE(testate->Locate(QStringLiteral("N_FATT = ?"), {6}));
+    const salesdocs::EsitoFattura nc = salesdocs::StampaFattura(archivio(), {}, *scadenze, *codici, false);
+    EXPECT_TRUE(nc.stampato);
+    EXPECT_TRUE(nc.totali);
+    EXPECT_FALSE(nc.scadenze);
+    EXPECT_EQ(count(), 3u);
+    EXPECT_TRUE(pdfText(printed()).contains(QStringLiteral("NOTA CREDITO")));
+}
+
+TEST_F(PrintJobs, ThePrintSwitchesReachTheTemplateAndGoBackIntoTheHeader) {
+    addCustomer(7, "ROSSI IMPIANTI SNC");
+    const uint32_t h = addInvoice(5);
+    ASSERT_TRUE(testate->Lock());
+    testate->Put(QStringLiteral("FACSIMILE"), true);
+    testate->Put(QStringLiteral("PREZRIGA"), true);
+    testate->Unlock();
+    const auto codici = masterdata::LoadCodiciIva();
+    ASSERT_TRUE(codici);
+    ASSERT_TRUE(salesdocs::StampaFattura(archivio(), {}, *scadenze, *codici, false).stampato);
+    const QString text = pdfText(printed());
+    EXPECT_TRUE(text.contains(QStringLiteral("FAC-SIMILE")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Prezzo")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Per quietanza")));
+    EXPECT_TRUE(stored("Ddt/Ddtdli.dbf", h, "FACSIMILE").logical());
+    EXPECT_FALSE(stored("Ddt/Ddtdli.dbf", h, "QUIETANZA").logical());
 }
 
 }  // namespace
