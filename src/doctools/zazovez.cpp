@@ -25,7 +25,6 @@
 #include <QPainter>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -41,6 +40,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "kit/previewcontrol.h"
 #include "kit/filedialog.h"
 #include "kit/messages.h"
 #include "kit/paths.h"
@@ -198,7 +198,7 @@ void TZazoVez::BuildMenu() {
         if (d.exec() == QDialog::Accepted) oRTF->document()->print(printer_.get());
     });
     aPreview_ = add(file, QStringLiteral("&Anteprima di stampa..."), {}, [this] {
-        QPrintPreviewDialog d(printer_.get(), this);
+        kit::TpreviewControl d(printer_.get(), this);
         connect(&d, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { oRTF->document()->print(p); });
         d.exec();
     });

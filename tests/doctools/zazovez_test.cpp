@@ -9,8 +9,10 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QTimer>
+#include <QToolBar>
 
 #include "doctools/zazovez.h"
+#include "kit/previewcontrol.h"
 #include "kit/processvalues.h"
 #include "kit/rtf.h"
 #include "support/forms.h"
@@ -260,6 +262,34 @@ TEST_F(EditorTest, ASavedDocumentKeepsItsPageAndJoinsTheRecentFilesKeptAtExit) {
 
     doctools::TZazoVez again;
     EXPECT_EQ(again.recentFiles.value(0), file);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorTest, ThePreviewEndsWithStampaAndAnnullaAndAnnullaPrintsNothing) {
+    doctools::TZazoVez editor;
+    editor.oRTF->setPlainText(QStringLiteral("Testo da stampare"));
+    QAction* preview = nullptr;
+    for (QAction* a : editor.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("&Anteprima di stampa...")) preview = a;
+    ASSERT_TRUE(preview);
+    kit::ProcessValues::set(QStringLiteral("LSTAMPATO"), true);
+    QStringList lastTwo;
+    bool shown = false;
+    support::whenShown<kit::TpreviewControl>([&](kit::TpreviewControl* d) {
+        shown = true;
+        QStringList texts;
+        for (QAction* a : d->findChild<QToolBar*>()->actions())
+            if (!a->isSeparator()) texts << a->text();
+        lastTwo = texts.mid(texts.size() - 2);
+        d->actionAnnulla()->trigger();
+    });
+    preview->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(lastTwo, (QStringList{"Stampa", "Annulla"}));
+    EXPECT_FALSE(kit::ProcessValues::get(QStringLiteral("LSTAMPATO")).toBool());
 }
 
 }  // namespace
