@@ -124,6 +124,46 @@ TEST_F(Forms, CreationFormWithoutTheServiceTableGeneratesNothing) {
     EXPECT_EQ(count("Ddt/Ddtdli.dbf"), 0u);
 }
 
+TEST_F(Forms, CreationFormDatesAndTheCustomersWithRowsToInvoice) {
+    {
+        auto t = xbase::Table::open(path("Dati/Servizio.dbf"), {true, false});
+        t->goTop();
+        ASSERT_TRUE(t->lockRecord());
+        t->put("DATA_FATT", xbase::Value(kit::toXDate(QDate(2012, 1, 15))));
+        t->put("DATA_NC", xbase::Value(kit::toXDate(QDate(2012, 1, 15))));
+        t->unlockRecord();
+    }
+    addCustomer(8, "Bianchi Costruzioni", false, "22", "0", "0", "30");
+    addPending("ART1", "1", "10");
+    Fatture form;
+    ASSERT_TRUE(form.FormInitialize(&form));
+    // The first customer by name has no instalments: the invoice date itself.
+    ASSERT_EQ(form.ClienteCorrente(), 8);
+    EXPECT_EQ(form.oEditPrimaRata->text(), QStringLiteral("15/01/2012"));
+    // A credit note dated before DATA_NC is refused and the proposed date put back.
+    form.DateEdit2Enter(form.oDateEdit2);
+    form.oDateEdit2->setValue(QDate(2012, 1, 14));
+    form.DateEdit2Change(form.oDateEdit2);
+    EXPECT_FALSE(form.DateEdit2Exit(form.oDateEdit2));
+    EXPECT_EQ(boxes_.texts().last(), QStringLiteral("La data digitata non può essere\ninferiore a quella proposta!"));
+    EXPECT_EQ(form.oDateEdit2->Value().toDate(), QDate(2012, 1, 15));
+    // Only the customer with rows to invoice is listed while the box is ticked.
+    EXPECT_EQ(form.oDBBrowse1->RowCount(), 2);
+    form.oCheckbox4->setChecked(true);
+    EXPECT_EQ(form.oDBBrowse1->RowCount(), 1);
+    ASSERT_EQ(form.ClienteCorrente(), kCliente);
+    // "3" instalments every "30" days from 15/01/2012.
+    EXPECT_EQ(form.oEditPrimaRata->text(), QStringLiteral("29/02/2012"));
+    // A later invoice date is taken, with its first instalment.
+    form.DateEdit1Enter(form.oDateEdit1);
+    form.oDateEdit1->setValue(QDate(2012, 12, 15));
+    form.DateEdit1Change(form.oDateEdit1);
+    EXPECT_TRUE(form.DateEdit1Exit(form.oDateEdit1));
+    EXPECT_EQ(form.oEditPrimaRata->text(), QStringLiteral("31/01/2013"));
+    form.oCheckbox4->setChecked(false);
+    EXPECT_EQ(form.oDBBrowse1->RowCount(), 2);
+}
+
 TEST_F(Forms, ArchiveAddsTheDiscountedArticleFromTheWarehousePage) {
     const long long n = directInvoice();
     StampaFatture form;
