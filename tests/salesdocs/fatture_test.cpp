@@ -113,6 +113,18 @@ TEST_F(Creation, DeferredCreditNoteAndDirectInARowKeepTheirCounters) {
                              "righe?"));
 }
 
+TEST_F(Creation, RowsAppendedElsewhereAfterTheListWasShownAreTakenToo) {
+    addPending("ART1", "1", "10");
+    const salesdocs::ArchiviFatture& a = tables();  // the list as it was shown
+    ASSERT_EQ(a.righe->RecCount(), 1u);
+    const uint32_t late = addPending("ART1", "2", "10");  // another workstation's fulfilment
+    const RisultatoFattura r = GeneraFatturaDifferita(a, {kCliente, QDate(2024, 3, 15), {}, {}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r.righe, 2);
+    EXPECT_EQ(storedText("Ddt/RigheDdt.dbf", late, "N_RIGAFATT"), "002");
+    EXPECT_EQ(*r.totale, dec("36.60"));  // 30 at 22 %: the totals cover exactly the rows stamped
+}
+
 TEST_F(Creation, NothingLeftToInvoiceConsumesNoNumber) {
     // The rows were taken on another workstation after the list was shown.
     const uint32_t row = addPending("ART1", "1", "10");
