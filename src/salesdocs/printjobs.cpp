@@ -298,6 +298,11 @@ EsitoStampa StampaDocumentoBase::FASTREP(const OpzioniStampa& o) {
         one(QStringLiteral("ANAGRA"), cliente_);
         one(QStringLiteral("RAGIONE"), ditta_);
         one(QStringLiteral("Iva"), iva_);
+        std::vector<QVariantList> rate;
+        for (const Rata& x : rate_) rate.push_back({x.numero, x.scadenza, QVariant::fromValue(x.importo)});
+        r.setUserDataSet(QStringLiteral("Scadenze"),
+                         report::arrayDataSet({QStringLiteral("N_RATA"), QStringLiteral("DATA_RATA"), QStringLiteral("IMPORTO_RA")},
+                                              std::move(rate)));
         return true;
     };
 
@@ -441,7 +446,11 @@ EsitoFattura StampaFattura(const ArchivioStampa& a, const OpzioniStampa& o, kit:
         std::vector<RigaTotale> rows;
         for (const LineaStampa& l : job.aLinee())
             rows.push_back({l.nImporto, l.cIva, l.cTipo == QLatin1String("M"), l.cTipo == QLatin1String("E")});
-        job.UsaTotali(CalcolaTotali(rows, *iva, codici));
+        const Totali t = CalcolaTotali(rows, *iva, codici);
+        job.UsaTotali(t);
+        if (tipo != QLatin1String("NC")) job.UsaRate(CalcolaRate(nRate, cadenza, data, t.imponiTot + t.imposta));
+    } else if (tipo != QLatin1String("NC")) {
+        job.UsaRate(RateFattura(scadenze, numero));
     }
     static_cast<EsitoStampa&>(out) = job.Stampa(o);
 

@@ -28,6 +28,7 @@
 #include <optional>
 #include <vector>
 
+#include "salesdocs/scadenze.h"
 #include "salesdocs/store.h"
 #include "xbase/decimal.h"
 
@@ -137,6 +138,8 @@ public:
     // The totals the template prints in place of the header's stored ones:
     // those a print that recomputes them is about to store.
     void UsaTotali(const Totali& totali);
+    // The instalments the invoice prints ("Scadenze": N_RATA, DATA_RATA, IMPORTO_RA).
+    void UsaRate(const std::vector<Rata>& rate) { rate_ = rate; }
 
     // What was loaded.
     const std::vector<LineaStampa>& aLinee() const { return aLinee_; }
@@ -165,6 +168,7 @@ protected:
     std::vector<LineaStampa> aLinee_;
     QVariantList aDestinatario_;
     std::optional<Istantanea> testata_, cliente_, ditta_, iva_;
+    std::vector<Rata> rate_;
 };
 
 // "DDT" and "DLI": key "Ddt1", template ddt.Fr3; the PDF PDF\DDTDLI\D<n>.pdf,
@@ -214,6 +218,8 @@ bool SalvaOpzioniFattura(kit::TDbfDataSet& testate);
 // importi e scadenze"): Calcola, then for "DIF" and "DIR" AggiornaScadenze
 // from the customer's N_RATE_AN and CADENZA_AN, the invoice date and the
 // new total; then LSTAMPATO false and the switches back into the header.
+// An invoice prints its instalments: those the print is about to make, or
+// those it has.
 // Nothing is totalled or printed when the customer cannot be read.
 struct EsitoFattura : EsitoStampa {
     bool totali = false;    // Calcola wrote the totals after the print

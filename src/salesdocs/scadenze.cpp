@@ -4,6 +4,7 @@
 
 #include "common/tablewalk.h"
 #include "kit/dataset.h"
+#include "kit/format.h"
 #include "kit/messages.h"
 
 namespace salesdocs {
@@ -88,6 +89,19 @@ EsitoScadenze AggiornaScadenze(kit::TDbfDataSet& scadenze, long long nFatt, int 
     const EsitoScadenze e = finish(EsitoScadenze::Generate);
     if (nRate >= 1) kit::MSGINFO(MessaggioScadenze(nRate, rate.front().importo), {}, parent);
     return e;
+}
+
+std::vector<Rata> RateFattura(kit::TDbfDataSet& scadenze, long long nFatt) {
+    std::vector<Rata> out;
+    if (!scadenze.lOpen()) return out;
+    const kit::DataSetSnapshot saved = scadenze.SaveState();
+    xbase::Table& t = *scadenze.table();
+    const int n = t.structure().indexOf("N_RATA"), d = t.structure().indexOf("DATA_RATA"),
+              i = t.structure().indexOf("IMPORTO_RA");
+    for (common::SelectEqual(t, "N_FATT_RA", nFatt); !t.eof(); t.skip())
+        out.push_back({static_cast<int>(t.number(n).toLongLong()), kit::toQDate(t.date(d)), t.number(i)});
+    scadenze.RestoreState(saved);
+    return out;
 }
 
 Decimal IncassatoFattura(kit::TDbfDataSet& scadenze, long long nFatt) {

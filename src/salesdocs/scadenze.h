@@ -63,6 +63,9 @@ enum class EsitoScadenze {
 EsitoScadenze AggiornaScadenze(kit::TDbfDataSet& scadenze, long long nFatt, int nRate, int cadenza,
                                const QDate& data, const Decimal& totale, QWidget* parent = nullptr);
 
+// The instalments of invoice `nFatt` as stored, in stored order.
+std::vector<Rata> RateFattura(kit::TDbfDataSet& scadenze, long long nFatt);
+
 // The information AggiornaScadenze shows.
 QString MessaggioScadenze(int nRate, const Decimal& importoRata);
 

@@ -120,7 +120,9 @@ TEST_F(PrintJobs, AFirstRealPrintOfAnInvoiceTotalsItAndMakesItsInstalments) {
     auto t = xbase::Table::open(path("Dati/Scadenze.Dbf"), {true, true});
     EXPECT_EQ(t->recordCount(), 3u);
     const QString text = pdfText(printed());
-    for (const char* want : {"ROSSI IMPIANTI SNC", "Quadro elettrico", "819,67", "180,33", "1.000,00"})
+    // With the instalments it has just made.
+    for (const char* want : {"ROSSI IMPIANTI SNC", "Quadro elettrico", "819,67", "180,33", "1.000,00", "Scadenze",
+                             "scadenza 29/02/2012", "scadenza 30/04/2012", "E. 333,34"})
         EXPECT_NE(text.indexOf(QString::fromUtf8(want)), -1) << want << "\n" << text.toStdString();
 }
 
