@@ -332,6 +332,7 @@ RisultatoMagazzino AggiungiArticoloFattura(const ArchiviFatture& a, const RigaDo
 RisultatoRiga AggiungiManodoperaFattura(const ArchiviFatture& a, const RigaDocumento& riga) {
     RisultatoRiga r;
     if (!browsing(a.testate) || !browsing(a.righe) || a.testate->Eof()) return r;
+    if (!IvaDellaFattura(a)) return r;  // no row whose totals could not follow
     RigaDocumento mo = riga;
     mo.manodopera = true;
     mo.extra = false;
@@ -344,6 +345,7 @@ RisultatoRiga AggiungiManodoperaFattura(const ArchiviFatture& a, const RigaDocum
 RisultatoRiga AggiungiVoceExtraFattura(const ArchiviFatture& a, const RigaDocumento& riga) {
     RisultatoRiga r;
     if (!browsing(a.testate) || !browsing(a.righe) || a.testate->Eof()) return r;
+    if (!IvaDellaFattura(a)) return r;  // no row whose totals could not follow
     RigaDocumento ex = riga;
     ex.manodopera = false;
     ex.extra = true;

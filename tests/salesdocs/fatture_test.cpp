@@ -350,6 +350,11 @@ TEST_F(Archive, UnreadableCustomerRefusesTotalsInsteadOfVatZero) {
     EXPECT_FALSE(RicalcolaFattura(tables()));
     EXPECT_FALSE(CambiaPrezzoFattura(tables(), add.recno, dec("1")));
     EXPECT_FALSE(AggiungiArticoloFattura(tables(), articleRow("1", 0)));
+    RigaDocumento extra;
+    extra.cliente = kCliente;
+    extra.prezzo = dec("5");
+    EXPECT_FALSE(AggiungiVoceExtraFattura(tables(), extra));
+    EXPECT_EQ(count("Ddt/RigheDdt.dbf"), 1u);
     EXPECT_EQ(stock("ART1"), dec("49"));
     EXPECT_EQ(stored("Ddt/RigheDdt.dbf", add.recno, "PREZZO_DOC").number(), dec("80"));
     tables().testate->Refresh();
