@@ -41,6 +41,7 @@
 #include "staff/anagrafe_dipend.h"
 #include "staff/scanimmagini.h"
 #include "joborders/archivio_commesse.h"
+#include "joborders/elabora_commessa.h"
 #include "staff/presenze_form.h"
 #include "warehouse/importa_metel.h"
 #include "warehouse/magazzino.h"
@@ -117,7 +118,7 @@ const MenuItemDef kMenu[] = {
     {1, "", "Commesse", "Archivio commesse", "Commesse", "", nullptr},
     {2, "MenuComm", "Archivio commesse", "Visualizza, modifica, stampa commessa", "Archivio2", FORM(MenuCommClick)},
     {2, "MenuElabComm", "Elabora commessa", "Elaborazione commessa e dichiarazione di conformità", "Elabora1",
-     NOFORM(MenuElabCommClick)},
+     FORM(MenuElabCommClick)},
     {1, "MenuMov", "Movimenti", "Archivio movimenti da e verso magazzino", "Refresh", FORM(MenuMovClick)},
     {0, "GesPre", "Gestione preventivi", "", "Manodopera", "", nullptr},
     {1, "NuovoPrev", "Archivio preventivi", "Creazione nuovo preventivo, modifica, stampa", "Preventivo",
@@ -437,6 +438,11 @@ void TForm1::NuovoPrevClick(QObject*) {
 
 void TForm1::ConfPrevClick(QObject*) {
     quotes::ElaboraPreventivi form(this);
+    form.ShowModal();
+}
+
+void TForm1::MenuElabCommClick(QObject*) {
+    joborders::ElaboraCommesse form(this);
     form.ShowModal();
 }
 

@@ -61,6 +61,7 @@ public:
     void MenuCommClick(QObject* sender);
     void NuovoPrevClick(QObject* sender);
     void ConfPrevClick(QObject* sender);
+    void MenuElabCommClick(QObject* sender);
     void MenuVenAcqClick(QObject* sender);
     void Menu1Item4_1_1Click(QObject* sender);
     void MenuPresenzeClick(QObject* sender);

@@ -123,7 +123,7 @@ const Item kItems[] = {
     {"Commesse", "MenuComm", "Archivio commesse", "Visualizza, modifica, stampa commessa", "Archivio2",
      "MenuCommClick", true},
     {"Commesse", "MenuElabComm", "Elabora commessa", "Elaborazione commessa e dichiarazione di conformità",
-     "Elabora1", "MenuElabCommClick", false},
+     "Elabora1", "MenuElabCommClick", true},
     {"Gestione Archivi", "MenuMov", "Movimenti", "Archivio movimenti da e verso magazzino", "Refresh",
      "MenuMovClick", true},
     {"", "GesPre", "Gestione preventivi", "", "Manodopera", "", true},
