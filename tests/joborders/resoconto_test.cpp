@@ -392,5 +392,50 @@ TEST_F(ResocontoTest, TheStatementPrintsTheFiguresOfTheLastComputation) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
 }
 
+// The workbench on a real screen, for a person to look at; runs only when
+// VELMARIS_LOOK_DIR names a folder (xvfb-run with QT_QPA_PLATFORM=xcb).
+TEST_F(ResocontoTest, Look) {
+    const QString out = qEnvironmentVariable("VELMARIS_LOOK_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "VELMARIS_LOOK_DIR not set";
+    QDir().mkpath(out);
+    addJob(2011077, "ROSSI IMPIANTI SRL");
+    addJob(2011078, "CONDOMINIO VIA ROMA 12");
+    for (int i = 0; i < 30; ++i) addArticle(("ART" + std::to_string(100 + i)).c_str(), "12.5");
+    for (int i = 0; i < 12; ++i) {
+        addDay({2011077, i % 2 ? "BIANCHI LUCA" : "ROSSI MARIO", 1 + i,
+                {{"ORE_LAV1", "8"}, {"LAV1_E", "20.5"}, {"ORE_STRAO1", i % 3 ? "0" : "2"}, {"STRAO1_E", "30"},
+                 {"ORE_VIAGGI", "1.5"}, {"VIAGGI_E", "18"}, {"SPESA_VITT", "12.5"}}});
+        addDocRow({2011077, ("ART" + std::to_string(100 + i)).c_str(), "4", false, 41 + i % 2, 0});
+    }
+    addHeader({2011077, 41, 0, "0", "0", "0", "0", "0"});
+    addHeader({2011077, 42, 0, "0", "0", "0", "0", "0"});
+    addHeader({2011077, 0, 301, "600", "1500", "120", "2220", "488.4"});
+    addKm(2011077, 1234);
+    addRow("Commesse/Noleggi.Dbf", 2011077, "Piattaforma aerea 12 m", "180");
+    addRow("Commesse/Autost.Dbf", 2011077, "Brescia - Verona", "7.4");
+    joborders::ElaboraCommesse f;
+    ASSERT_TRUE(f.Show());
+    auto shot = [&](const char* name) {
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        f.grab().save(out + QStringLiteral("/") + QString::fromLatin1(name) + QStringLiteral(".png"));
+    };
+    shot("elabora_scheda");
+    for (int p : {f.kPagDdt, f.kPagManodopera, f.kPagResoconto}) {
+        f.oFolder->setCurrentIndex(p);
+        shot(QStringLiteral("elabora_%1").arg(p).toLatin1().constData());
+    }
+    joborders::PubblicaResoconto(f.oResoconto);
+    for (const auto& [key, tmpl] : {std::pair{"SchedaCommessa1", "SchedaComm"}, std::pair{"SchedaMO1", "SchedaMO"},
+                                    std::pair{"SchedaKM1", "SchedaKM"}}) {
+        common::PrintRequest p = common::FormPrint(&f, QString::fromLatin1(key), QString::fromLatin1(tmpl));
+        p.output = common::PrintOutput::None;
+        p.design = false;
+        common::PdfExport e;
+        e.file = out + QStringLiteral("/") + QString::fromLatin1(tmpl) + QStringLiteral(".pdf");
+        p.pdf = e;
+        EXPECT_TRUE(common::PrintReport(p).exported) << tmpl;
+    }
+}
+
 }  // namespace
 }  // namespace jtest
