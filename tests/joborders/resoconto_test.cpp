@@ -392,6 +392,25 @@ TEST_F(ResocontoTest, TheStatementPrintsTheFiguresOfTheLastComputation) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
 }
 
+TEST_F(ResocontoTest, WhatAnotherWorkstationBooksShowsAtTheNextChangeOfPage) {
+    addJob(7, "ROSSI SRL");
+    addArticle("A", "2.5");
+    addDocRow({7, "A", "10"});
+    auto f = open();
+    f->oFolder->setCurrentIndex(f->kPagResoconto);
+    EXPECT_EQ(shown(*f, "Totale materiali consegnati:"), QStringLiteral("25,00"));
+    EXPECT_EQ(shown(*f, "Totale materiali consegnati:", true), QStringLiteral("5,00"));
+    // Meanwhile, elsewhere: a new purchase price and a day on the job.
+    setPrice("A", "3");
+    addDay({7, "ROSSI", 1, {{"ORE_LAV1", "8"}, {"LAV1_E", "20"}}});
+    EXPECT_EQ(shown(*f, "Totale materiali consegnati:"), QStringLiteral("25,00"));
+    f->oFolder->setCurrentIndex(f->kPagScheda);
+    f->oFolder->setCurrentIndex(f->kPagResoconto);
+    EXPECT_EQ(shown(*f, "Totale materiali consegnati:"), QStringLiteral("30,00"));
+    EXPECT_EQ(shown(*f, "Spesa ore lav.1:"), QStringLiteral("160,00"));
+    EXPECT_TRUE(f->oFolder->isTabEnabled(f->kPagManodopera));
+}
+
 // The workbench on a real screen, for a person to look at; runs only when
 // VELMARIS_LOOK_DIR names a folder (xvfb-run with QT_QPA_PLATFORM=xcb).
 TEST_F(ResocontoTest, Look) {
