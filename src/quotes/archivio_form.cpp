@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -29,7 +31,10 @@
 #include "kit/messages.h"
 #include "kit/paths.h"
 #include "kit/processvalues.h"
+#include "common/tablewalk.h"
 #include "quotes/archivio.h"
+#include "quotes/liste_righe.h"
+#include "quotes/stampa_preventivo_form.h"
 #include "quotes/pricing.h"
 
 namespace quotes {
@@ -385,8 +390,19 @@ ArchivioPreventivi::ArchivioPreventivi(QWidget* owner) : kit::TForm(owner) {
         oBtnLista->setText(QStringLiteral("Lista"));
         oBtnLista->setPopupMode(QToolButton::InstantPopup);
         auto* listMenu = new QMenu(oBtnLista);
-        listMenu->addAction(QStringLiteral("Carica"));
-        listMenu->addAction(QStringLiteral("Salva"));
+        oMenuCaricaLista = listMenu->addAction(QStringLiteral("Carica"));
+        oMenuSalvaLista = listMenu->addAction(QStringLiteral("Salva"));
+        oMenuCaricaLista->setObjectName(QStringLiteral("oMenuCaricaLista"));
+        oMenuSalvaLista->setObjectName(QStringLiteral("oMenuSalvaLista"));
+        oMenuCaricaLista->setStatusTip(QStringLiteral("Carica dati da lista"));
+        oMenuSalvaLista->setStatusTip(QStringLiteral("Salva elenco dati in una lista"));
+        // "Salva" only while the quote has rows.
+        connect(listMenu, &QMenu::aboutToShow, this, [this] {
+            oMenuSalvaLista->setEnabled(oDbfRighe->lOpen() && !oDbfElenco->Eof() &&
+                                        !common::RecordsEqual(*oDbfRighe, "NUMERO_PRE",
+                                                              oDbfElenco->Num(QStringLiteral("N_PREV")).toLongLong())
+                                             .empty());
+        });
         oBtnLista->setMenu(listMenu);
         oBtnModTop = new kit::TButton(QStringLiteral("Modifica testata"), p);
         oBtnModTop->setObjectName(QStringLiteral("oBtnModTop"));
@@ -463,8 +479,70 @@ ArchivioPreventivi::ArchivioPreventivi(QWidget* owner) : kit::TForm(owner) {
         l->addWidget(oGrpArticoli, 1);
         oFolder->addTab(p, QStringLiteral("Prev. n. "));
     }
-    // --- page 6 "Liste Standard": the saved lists are not part of this build.
-    oFolder->addTab(new QWidget(oFolder), QStringLiteral("Liste Standard"));
+    // --- page 6 "Liste Standard"
+    {
+        oNtxListe = new kit::TNtxDataSource(this, QStringLiteral("Preven/Liste"));
+        auto* p = new QWidget(oFolder);
+        auto* l = new QVBoxLayout(p);
+        auto* stack = new QHBoxLayout;
+        oGrpCarica = new QGroupBox(QStringLiteral("Selezionare la lista da caricare"), p);
+        oGrpCarica->setObjectName(QStringLiteral("oGrpCarica"));
+        oGrpCarica->setStyleSheet(QStringLiteral("QGroupBox { color: red; }"));
+        auto* cl = new QGridLayout(oGrpCarica);
+        oTreeView1 = new QTreeWidget(oGrpCarica);
+        oTreeView1->setObjectName(QStringLiteral("oTreeView1"));
+        oTreeView1->setHeaderHidden(true);
+        oTreeView1->setRootIsDecorated(false);
+        oTreeView1->setToolTip(QStringLiteral("Fare doppio click sul nome per selezionare il file"));
+        oBtnDelete = new kit::TButton(QStringLiteral("Cancella file selezionato"), oGrpCarica);
+        oBtnDelete->setObjectName(QStringLiteral("oBtnDelete"));
+        oDBLista = new kit::TDBBrowse(oGrpCarica);
+        oDBLista->setObjectName(QStringLiteral("oDBLista"));
+        oDBLista->setSortable(false);
+        oDBLista->AddColumn(QStringLiteral("Codice"), QStringLiteral("ARTINT_PRE"), {}, 110);
+        oDBLista->AddColumn(QStringLiteral("Descrizione"), QStringLiteral("DESCRI_PRE"), {}, 300);
+        oDBLista->AddColumn(QStringLiteral("Quantità"), QStringLiteral("QTA_PREV"), kPicQuantita, 80);
+        oDBLista->AddColumn(QStringLiteral("Prezzo"), QStringLiteral("PREZZO_V"), kPicImporto, 100);
+        oBtnCaricaLista = new kit::TButton(QStringLiteral("Carica lista"), oGrpCarica);
+        oBtnCaricaLista->setObjectName(QStringLiteral("oBtnCaricaLista"));
+        cl->addWidget(oTreeView1, 0, 0);
+        cl->addWidget(oDBLista, 0, 1);
+        cl->addWidget(oBtnDelete, 1, 0);
+        cl->addWidget(oBtnCaricaLista, 1, 1, Qt::AlignRight);
+        cl->setColumnStretch(1, 2);
+        cl->setColumnStretch(0, 1);
+        stack->addWidget(oGrpCarica, 1);
+        oGrpSalva = new QGroupBox(QStringLiteral("Specificare il nome della lista"), p);
+        oGrpSalva->setObjectName(QStringLiteral("oGrpSalva"));
+        oGrpSalva->setAutoFillBackground(true);
+        QPalette pal = oGrpSalva->palette();
+        pal.setColor(QPalette::Window, QColor(192, 192, 192));
+        oGrpSalva->setPalette(pal);
+        auto* sl = new QGridLayout(oGrpSalva);
+        oEdit4 = new kit::TEdit(oGrpSalva);
+        oEdit4->setObjectName(QStringLiteral("oEdit4"));
+        oTreeView2 = new QTreeWidget(oGrpSalva);
+        oTreeView2->setObjectName(QStringLiteral("oTreeView2"));
+        oTreeView2->setHeaderHidden(true);
+        oTreeView2->setRootIsDecorated(false);
+        oBtnSalvaLista = new kit::TButton(QStringLiteral("Salva"), oGrpSalva);
+        oBtnSalvaLista->setObjectName(QStringLiteral("oBtnSalvaLista"));
+        sl->addWidget(caption(QStringLiteral("Nome :"), oGrpSalva), 0, 0);
+        sl->addWidget(oEdit4, 0, 1);
+        sl->addWidget(oBtnSalvaLista, 0, 2);
+        sl->addWidget(oTreeView2, 1, 0, 1, 3);
+        stack->addWidget(oGrpSalva, 1);
+        l->addLayout(stack, 1);
+        auto* b = new QHBoxLayout;
+        b->addStretch();
+        oBtnEsci6 = new kit::TButton(QStringLiteral("Esci"), p);
+        oBtnEsci6->setObjectName(QStringLiteral("oBtnEsci6"));
+        b->addWidget(oBtnEsci6);
+        l->addLayout(b);
+        oGrpCarica->setVisible(false);
+        oGrpSalva->setVisible(false);
+        oFolder->addTab(p, QStringLiteral("Liste Standard"));
+    }
 
     // --- events
     KIT_BIND(this, OnInitialize, FormInitialize);
@@ -505,6 +583,18 @@ ArchivioPreventivi::ArchivioPreventivi(QWidget* owner) : kit::TForm(owner) {
     KIT_BIND(oBtnEsci1, OnClick, BtnEsci12Click);
     KIT_BIND(oBtnEsci2, OnClick, BtnEsci12Click);
     KIT_BIND(oBtnEsci5, OnClick, BtnEsci5Click);
+    KIT_BIND(oBtnStampa, OnClick, BtnStampaClick);
+    connect(oMenuCaricaLista, &QAction::triggered, this, [this] { MenuCaricaListaClick(oMenuCaricaLista); });
+    connect(oMenuSalvaLista, &QAction::triggered, this, [this] { MenuSalvaListaClick(oMenuSalvaLista); });
+    connect(oTreeView1, &QTreeWidget::currentItemChanged, this, [this] { TreeView1SelChanged(oTreeView1); });
+    connect(oTreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { TreeView1DblClick(oTreeView1); });
+    KIT_BIND(oBtnCaricaLista, OnClick, BtnCaricaListaClick);
+    KIT_BIND(oBtnDelete, OnClick, BtnDeleteClick);
+    connect(oEdit4, &QLineEdit::textEdited, this, [this] { Edit4Change(oEdit4); });
+    KIT_BIND(oEdit4, OnEnter, Edit4Enter);
+    KIT_BIND(oEdit4, OnExit, Edit4Exit);
+    KIT_BIND(oBtnSalvaLista, OnClick, BtnSalvaListaClick);
+    KIT_BIND(oBtnEsci6, OnClick, BtnEsci6Click);
     auto filterBar = [](kit::TCheckBox* box, kit::TDBBrowse* grid) {
         QObject::connect(box, &QCheckBox::toggled, grid, [box, grid] {
             const bool on = box->isChecked();
@@ -554,9 +644,8 @@ void ArchivioPreventivi::pagine(std::initializer_list<int> enabled, int selected
 }
 
 void ArchivioPreventivi::TastiOn() {
-    // The print composer and the saved lists are not part of this build.
-    oBtnLista->setEnabled(false);
-    oBtnStampa->setEnabled(false);
+    oBtnLista->setEnabled(true);
+    oBtnStampa->setEnabled(true);
     oBtnModTop->setEnabled(true);
     oBtnAggiungi->setEnabled(true);
     oBtnCanc->setEnabled(true);
@@ -634,6 +723,7 @@ bool ArchivioPreventivi::FormInitialize(QObject*) {
     if (oDbfMagazzi->lOpen()) oDbfMagazzi->GoTop();
     if (oDbfElenco->lOpen()) oDbfElenco->GoTop();
     fillCustomers();
+    AggLista();
     DBElencoChange(oDBElenco);
     return true;
 }
@@ -1010,6 +1100,158 @@ void ArchivioPreventivi::BtnEsci5Click(QObject*) {
     oDBElenco->Refresh();
     DBElencoChange(oDBElenco);
     oDBElenco->setFocus();
+}
+
+// ---------------------------------------------------------------- the print composer
+
+void ArchivioPreventivi::BtnStampaClick(QObject*) {
+    if (!oDbfElenco->lOpen() || oDbfElenco->Eof()) return;
+    chiudiLista();
+    {
+        RistaPrev form(this, oDbfElenco, oDbfRighe, oDbfElenco->Text(QStringLiteral("OGGETTO_PR")), oDbfElenco->Date(QStringLiteral("DATA_PREV")));
+        form.ShowModal();
+    }
+    oDbfRighe->Refresh();
+    oDBRighe->Refresh();
+    mostraTotali();
+    if (const QString n = listaScelta(); !n.isEmpty()) apriLista(n);
+}
+
+// ---------------------------------------------------------------- page 6, the saved lists
+
+void ArchivioPreventivi::AggLista() {
+    const QStringList names = NomiListe();
+    for (QTreeWidget* t : {oTreeView1, oTreeView2}) {
+        const QSignalBlocker b(t);
+        t->clear();
+        for (const QString& n : names) t->addTopLevelItem(new QTreeWidgetItem(QStringList{n}));
+    }
+}
+
+QString ArchivioPreventivi::listaScelta() const {
+    const QTreeWidgetItem* i = oTreeView1->currentItem();
+    return i ? i->text(0) : QString();
+}
+
+void ArchivioPreventivi::chiudiLista() {
+    oDBLista->setDataSet(nullptr);
+    delete oDbfLista;
+    oDbfLista = nullptr;
+}
+
+void ArchivioPreventivi::apriLista(const QString& nome) {
+    chiudiLista();
+    const QString file = FileLista(nome);
+    if (file.isEmpty()) return;
+    oDbfLista = new kit::TDbfDataSet(this, oNtxListe, QFileInfo(file).fileName());
+    oDbfLista->setAlertParent(this);
+    if (!oDbfLista->setOpen(true)) return;  // told
+    oDBLista->setDataSet(oDbfLista);
+}
+
+void ArchivioPreventivi::MenuCaricaListaClick(QObject*) {
+    if (InoltratoRifiuta(*oDbfElenco, this)) return;
+    AggLista();
+    oFolder->setTabEnabled(PagListe, true);
+    oFolder->setCurrentIndex(PagListe);
+    oGrpSalva->setVisible(false);
+    oGrpCarica->setVisible(true);
+    nU_RigaPrev = std::max(0, ProssimaRigaPreventivo(*oDbfRighe, oDbfElenco->Num(QStringLiteral("N_PREV")).toLongLong()) - 1);
+    oTreeView1->setFocus();
+}
+
+void ArchivioPreventivi::MenuSalvaListaClick(QObject*) {
+    AggLista();
+    oFolder->setTabEnabled(PagPreventivo, false);
+    oFolder->setTabEnabled(PagListe, true);
+    oFolder->setCurrentIndex(PagListe);
+    oGrpCarica->setVisible(false);
+    oGrpSalva->setVisible(true);
+    oBtnSalvaLista->setEnabled(false);
+    oTreeView2->setEnabled(false);
+    oEdit4->clear();
+    oEdit4->setFocus();
+}
+
+void ArchivioPreventivi::TreeView1SelChanged(QObject*) {
+    const QString n = listaScelta();
+    if (n.isEmpty())
+        chiudiLista();
+    else
+        apriLista(n);
+}
+
+void ArchivioPreventivi::TreeView1DblClick(QObject*) {
+    const QString n = listaScelta();
+    if (n.isEmpty()) return;  // nothing chosen: nothing to load
+    apriLista(n);
+    if (!oDbfLista || !oDbfLista->lOpen()) return;
+    chiudiLista();  // read through a handle of its own
+    const std::optional<int> added = CaricaLista(*oDbfElenco, *oDbfRighe, n, this);
+    apriLista(n);
+    if (!added) return;
+    oDbfRighe->Refresh();
+    oDBRighe->Refresh();
+    mostraTotali();
+    BtnEsci6Click(oBtnEsci6);
+}
+
+void ArchivioPreventivi::BtnCaricaListaClick(QObject*) { TreeView1DblClick(oTreeView1); }
+
+void ArchivioPreventivi::BtnDeleteClick(QObject*) {
+    const QString n = listaScelta();
+    if (!n.isEmpty() && kit::MSGYESNO(QStringLiteral("Vuoi cancellare la lista ") + n, {}, this)) {
+        chiudiLista();
+        CancellaLista(n, this);
+        AggLista();
+    }
+    oTreeView1->setFocus();
+}
+
+void ArchivioPreventivi::Edit4Change(QObject*) { oBtnSalvaLista->setEnabled(false); }
+void ArchivioPreventivi::Edit4Enter(QObject*) { oBtnSalvaLista->setEnabled(false); }
+
+bool ArchivioPreventivi::Edit4Exit(QObject*) {
+    const QString n = oEdit4->text();
+    if (n.trimmed().isEmpty()) {
+        oBtnEsci6->setFocus();
+        return true;
+    }
+    if (const QString why = NomeListaRifiutato(n); !why.isEmpty()) {
+        kit::MSGALERT(why, {}, this);
+        oBtnSalvaLista->setEnabled(false);
+        return false;
+    }
+    if (ListaEsiste(n)) {
+        kit::MSGALERT(QStringLiteral("La lista esiste già!"), {}, this);
+        oBtnSalvaLista->setEnabled(false);
+        return false;
+    }
+    oBtnSalvaLista->setEnabled(true);
+    oBtnSalvaLista->setFocus();
+    return true;
+}
+
+void ArchivioPreventivi::BtnSalvaListaClick(QObject*) {
+    const QString n = oEdit4->text().trimmed();
+    if (!SalvaLista(*oDbfElenco, *oDbfRighe, n, this)) return;
+    AggLista();
+    for (int i = 0; i < oTreeView1->topLevelItemCount(); ++i)
+        if (oTreeView1->topLevelItem(i)->text(0).compare(n, Qt::CaseInsensitive) == 0) {
+            const QSignalBlocker b(oTreeView1);
+            oTreeView1->setCurrentItem(oTreeView1->topLevelItem(i));
+        }
+    apriLista(n);
+    BtnEsci6Click(oBtnEsci6);
+}
+
+void ArchivioPreventivi::BtnEsci6Click(QObject*) {
+    oFolder->setTabEnabled(PagListe, false);
+    oGrpCarica->setVisible(false);
+    oGrpSalva->setVisible(false);
+    oFolder->setTabEnabled(PagPreventivo, true);
+    oFolder->setCurrentIndex(PagPreventivo);
+    oDBRighe->setFocus();
 }
 
 }  // namespace quotes

@@ -2,9 +2,9 @@
 // "Archivio Preventivi": the register of quotes, a new quote for a customer,
 // its header and its rows of material, labour and extra, re-priced after
 // every change; cancellation and restore, deletion, taking a forwarded
-// request back, the quote's PDFs. Opened modally from the main window. The
-// print composer and the saved row lists are not part of this build: their
-// buttons and page are shown disabled.
+// request back, the quote's PDFs, the print composer ("Stampa") and the
+// saved row lists (page "Liste Standard", through "Lista"). Opened modally
+// from the main window.
 
 #include <QColor>
 #include <QString>
@@ -22,6 +22,7 @@ class QRadioButton;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class QTreeWidget;
 
 namespace kit {
 class TButton;
@@ -79,6 +80,20 @@ public:
     void BtnEsci12Click(QObject* sender);  // "Esci" of pages 1 and 2
     void BtnEsci5Click(QObject* sender);
     void WMXailer(QObject* sender, qint64 wParam, qint64 lParam);
+    void BtnStampaClick(QObject* sender);
+    // page 6, the saved lists
+    void AggLista();
+    void MenuCaricaListaClick(QObject* sender);
+    void MenuSalvaListaClick(QObject* sender);
+    void TreeView1SelChanged(QObject* sender);
+    void TreeView1DblClick(QObject* sender);
+    void BtnCaricaListaClick(QObject* sender);
+    void BtnDeleteClick(QObject* sender);
+    void Edit4Change(QObject* sender);
+    void Edit4Enter(QObject* sender);
+    bool Edit4Exit(QObject* sender);
+    void BtnSalvaListaClick(QObject* sender);
+    void BtnEsci6Click(QObject* sender);
     void TastiOn();
     void TastiOff();
 
@@ -140,6 +155,8 @@ public:
     kit::TButton* oBtnSalva;
     kit::TButton* oBtnAnnulla;
     QToolButton* oBtnLista;
+    QAction* oMenuCaricaLista;
+    QAction* oMenuSalvaLista;
     kit::TButton* oBtnModTop;
     QToolButton* oBtnAggiungi;
     QAction* oMenuAddMag;
@@ -155,6 +172,20 @@ public:
     QLabel* oTotManodopera;
     QLabel* oTotExtra;
     QLabel* oTotPreventivo;
+    // page 6
+    QGroupBox* oGrpCarica;   // "Selezionare la lista da caricare"
+    QTreeWidget* oTreeView1;
+    kit::TButton* oBtnDelete;
+    kit::TDBBrowse* oDBLista;
+    kit::TButton* oBtnCaricaLista;
+    QGroupBox* oGrpSalva;    // "Specificare il nome della lista"
+    kit::TEdit* oEdit4;
+    QTreeWidget* oTreeView2;
+    kit::TButton* oBtnSalvaLista;
+    kit::TButton* oBtnEsci6;
+    kit::TNtxDataSource* oNtxListe;
+    kit::TDbfDataSet* oDbfLista = nullptr;  // the list shown; none before one is chosen
+    int nU_RigaPrev = 0;
 
     // Column numbers of the row grid.
     enum Colonna { ColRiga = 0, ColCodice, ColDescri, ColEstesa, ColQta, ColListino, ColAcquisto, ColVendita,
@@ -169,6 +200,9 @@ private:
     bool rigaExtra() const;
     std::vector<uint32_t> righeMarcate() const;
     void fillCustomers();
+    QString listaScelta() const;
+    void apriLista(const QString& nome);
+    void chiudiLista();
 };
 
 }  // namespace quotes

@@ -529,7 +529,8 @@ std::optional<Catalogue> readCatalogue(const QString& path, QString* error) {
 
 QStringList installationFolders() {
     return {QStringLiteral("Dati"),           QStringLiteral("Preven"),          QStringLiteral("Preven/Liste"),
-            QStringLiteral("Preven/Allegati"), QStringLiteral("Preven/RTF"),      QStringLiteral("Commesse"),
+            QStringLiteral("Preven/Allegati"), QStringLiteral("Preven/RTF"),      QStringLiteral("Preven/Fronte"),
+            QStringLiteral("Preven/Esclu"),   QStringLiteral("Preven/Conclu"),      QStringLiteral("Commesse"),
             QStringLiteral("Ordini"),         QStringLiteral("Richieste"),       QStringLiteral("Ddt"),
             QStringLiteral("Dipend"),         QStringLiteral("Tracciati"),       QStringLiteral("Report"),
             QStringLiteral("Indici"),         QStringLiteral("PDF"),             QStringLiteral("PDF/Preventivi"),
