@@ -80,6 +80,22 @@ protected:
 TEST_F(ComposerTest, AQuoteIsComposedIntoItsPdfThenItsTickedAttachmentsFollow) {
     addQuote(57, {{"M", "CAVO", "2", "10"}, {"M", "TUBO", "0", "5"}, {"L", "MO1", "3", "30"}, {"E", "EXT", "-1", "7"}});
     setHeader(57, "REV_PREV", xbase::Decimal(2));
+    {
+        auto c = xbase::Table::open(path("Dati/RAGIONE.DBF"), {true, false});
+        if (c->recordCount() == 0) {
+            ASSERT_NE(c->append(c->blankRecord()), 0u);
+        }
+        c->goTo(1);
+        ASSERT_TRUE(c->lockRecord());
+        c->put("DITTA_PERS", std::string("Elettroimpianti Rossi Srl"));
+        c->put("VIA_FISC", std::string("Via Roma"));
+        c->put("N_CIV_FISC", std::string("12"));
+        c->put("CAP_FISC", std::string("25100"));
+        c->put("LOC_FISC", std::string("Brescia"));
+        c->put("PROV_FISC", std::string("BS"));
+        c->put("PI_PERS", std::string("01234567890"));
+        c->unlockRecord();
+    }
     rtf(QStringLiteral("Preven/Fronte/Standard.rtf"), "{\\rtf1\\ansi {\\b Spettabile cliente,} vi proponiamo quanto segue.\\par}");
     const QString a2 = pdf(QStringLiteral("Preven/Allegati/scheda.pdf"), QStringLiteral("Scheda tecnica"));
     const QString a4 = pdf(QStringLiteral("Preven/Allegati/cert.pdf"), QStringLiteral("Collaudo impianto"));
@@ -139,6 +155,7 @@ TEST_F(ComposerTest, AQuoteIsComposedIntoItsPdfThenItsTickedAttachmentsFollow) {
     EXPECT_TRUE(words.contains(QStringLiteral("Preventivo n. 57 rev. 2"))) << words.toStdString();
     EXPECT_TRUE(words.contains(QStringLiteral("Voce CAVO")));
     EXPECT_FALSE(words.contains(QStringLiteral("Voce TUBO")));
+    EXPECT_TRUE(words.contains(QStringLiteral("Via Roma 12 - 25100 Brescia (BS)"))) << words.toStdString();
     EXPECT_TRUE(words.contains(QStringLiteral("Prezzi IVA esclusa.")));
     EXPECT_EQ(support::pdfInfo(quotePdf).value(QStringLiteral("Title")), QStringLiteral("P57_2"));
     EXPECT_EQ(support::pdfInfo(quotePdf).value(QStringLiteral("Subject")), QStringLiteral("Impianto elettrico capannone"));
@@ -148,6 +165,17 @@ TEST_F(ComposerTest, AQuoteIsComposedIntoItsPdfThenItsTickedAttachmentsFollow) {
     EXPECT_GE(q, 0);
     EXPECT_GT(s, q);
     EXPECT_GT(c, s) << all.toStdString();
+    // For a person to look at: VELMARIS_LOOK_DIR receives the composer and both PDFs.
+    if (const QString look = qEnvironmentVariable("VELMARIS_LOOK_DIR"); !look.isEmpty()) {
+        QDir().mkpath(look);
+        form.resize(744, 738);
+        form.oFolder->setCurrentIndex(RistaPrev::PagFronte);
+        form.grab().save(look + QStringLiteral("/composer.png"));
+        QFile::remove(look + QStringLiteral("/P57_2.pdf"));
+        QFile::remove(look + QStringLiteral("/P57_2.pdfAll.pdf"));
+        QFile::copy(quotePdf, look + QStringLiteral("/P57_2.pdf"));
+        QFile::copy(joined, look + QStringLiteral("/P57_2.pdfAll.pdf"));
+    }
     // A preview closed without printing leaves the quote not printed; the options stay on it.
     ArchiviPreventivo again;
     ASSERT_TRUE(again.preventivo(57));
