@@ -411,6 +411,44 @@ TEST_F(ResocontoTest, WhatAnotherWorkstationBooksShowsAtTheNextChangeOfPage) {
     EXPECT_TRUE(f->oFolder->isTabEnabled(f->kPagManodopera));
 }
 
+TEST_F(ResocontoTest, TheFourListsPrintTheJobsRecordsWithTheirTotals) {
+    addJob(7, "ROSSI SRL");
+    addJob(8, "VERDI SNC");
+    addDay({7, "ROSSI MARIO", 1, {{"ORE_LAV1", "8"}, {"ORE_VIAGGI", "1.5"}, {"SPESA_VITT", "12.5"}}});
+    addDay({7, "BIANCHI LUCA", 2, {{"ORE_LAV1", "6"}, {"ORE_VIAGGI", "2"}}});
+    addDay({8, "NERI PAOLO", 2, {{"ORE_LAV1", "7"}}});
+    addRow("Commesse/Noleggi.Dbf", 7, "Piattaforma aerea", "180");
+    addRow("Commesse/Noleggi.Dbf", 7, "Ponteggio", "20.5");
+    addRow("Commesse/Noleggi.Dbf", 8, "Gru", "900");
+    addKm(7, 1000);
+    addKm(7, 234);
+    addRow("Commesse/Autost.Dbf", 7, "Brescia - Verona", "7.4");
+    auto f = open();
+    auto print = [&](const char* key, const char* tmpl) {
+        common::PrintRequest p = common::FormPrint(f.get(), QString::fromLatin1(key), QString::fromLatin1(tmpl));
+        p.output = common::PrintOutput::None;
+        p.design = false;
+        common::PdfExport e;
+        e.file = dir_.path() + QStringLiteral("/") + QString::fromLatin1(tmpl) + QStringLiteral(".pdf");
+        p.pdf = e;
+        EXPECT_TRUE(common::PrintReport(p).exported) << tmpl;
+        return support::pdfWords(e.file);
+    };
+    struct Caso {
+        const char *key, *tmpl;
+        std::vector<const char*> has, hasNot;
+    };
+    for (const Caso& c : {Caso{"SchedaMO1", "SchedaMO", {"ROSSI MARIO", "BIANCHI LUCA", "Totali", "3,5 14,0", "12,5"}, {"NERI"}},
+                          Caso{"SchedaNO1", "SchedaNO", {"Piattaforma aerea", "Ponteggio", "Totale", "200,50"}, {"Gru"}},
+                          Caso{"SchedaKM1", "SchedaKM", {"1.000", "234", "Totale", "1.234"}, {}},
+                          Caso{"SchedaPE1", "SchedaPE", {"Brescia - Verona", "7,40"}, {}}}) {
+        const QString text = print(c.key, c.tmpl);
+        EXPECT_TRUE(text.contains(QStringLiteral("ROSSI SRL"))) << c.tmpl;
+        for (const char* w : c.has) EXPECT_TRUE(text.contains(QString::fromUtf8(w))) << c.tmpl << ": " << w << "\n" << text.toStdString();
+        for (const char* w : c.hasNot) EXPECT_FALSE(text.contains(QString::fromUtf8(w))) << c.tmpl << ": " << w;
+    }
+}
+
 // The workbench on a real screen, for a person to look at; runs only when
 // VELMARIS_LOOK_DIR names a folder (xvfb-run with QT_QPA_PLATFORM=xcb).
 TEST_F(ResocontoTest, Look) {
