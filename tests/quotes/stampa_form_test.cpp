@@ -23,6 +23,7 @@
 #include "quotes/liste_righe.h"
 #include "quotes/stampa_preventivo.h"
 #include "quotes/stampa_preventivo_form.h"
+#include "support/mail.h"
 #include "support/programs.h"
 
 namespace {
@@ -81,6 +82,13 @@ TEST_F(ComposerTest, AQuoteIsComposedIntoItsPdfThenItsTickedAttachmentsFollow) {
     addQuote(57, {{"M", "CAVO", "2", "10"}, {"M", "TUBO", "0", "5"}, {"L", "MO1", "3", "30"}, {"E", "EXT", "-1", "7"}});
     setHeader(57, "REV_PREV", xbase::Decimal(2));
     {
+        auto r = xbase::Table::open(path("Preven/RigPrev.dbf"), {true, false});
+        r->goTo(1);
+        ASSERT_TRUE(r->lockRecord());
+        r->put("DESCRI_EST", std::string("Cavo unipolare FS17 sezione 2,5 mmq, posa in tubo"));
+        r->unlockRecord();
+    }
+    {
         auto c = xbase::Table::open(path("Dati/RAGIONE.DBF"), {true, false});
         if (c->recordCount() == 0) {
             ASSERT_NE(c->append(c->blankRecord()), 0u);
@@ -121,6 +129,7 @@ TEST_F(ComposerTest, AQuoteIsComposedIntoItsPdfThenItsTickedAttachmentsFollow) {
     form.oLpdf[1]->setChecked(true);
     form.oLpdf[3]->setChecked(true);
     form.oOpz[4]->setChecked(true);  // the price on each row
+    form.oOpz[2]->setChecked(true);  // the extended description
     form.oNote->setPlainText(QStringLiteral("Prezzi IVA esclusa."));
     form.oGenPdf->setChecked(true);
     form.oAnteprima->setChecked(true);
@@ -156,6 +165,7 @@ TEST_F(ComposerTest, AQuoteIsComposedIntoItsPdfThenItsTickedAttachmentsFollow) {
     EXPECT_TRUE(words.contains(QStringLiteral("Voce CAVO")));
     EXPECT_FALSE(words.contains(QStringLiteral("Voce TUBO")));
     EXPECT_TRUE(words.contains(QStringLiteral("Via Roma 12 - 25100 Brescia (BS)"))) << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("Cavo unipolare FS17 sezione 2,5 mmq, posa in tubo"))) << words.toStdString();
     EXPECT_TRUE(words.contains(QStringLiteral("Prezzi IVA esclusa.")));
     EXPECT_EQ(support::pdfInfo(quotePdf).value(QStringLiteral("Title")), QStringLiteral("P57_2"));
     EXPECT_EQ(support::pdfInfo(quotePdf).value(QStringLiteral("Subject")), QStringLiteral("Impianto elettrico capannone"));
@@ -248,6 +258,48 @@ TEST_F(ComposerTest, AFailingPdftkIsToldAndNoSuccessIsOffered) {
     EXPECT_TRUE(form.cFilePdf.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(joined));
     EXPECT_TRUE(QFileInfo::exists(dir_.path() + QStringLiteral("/PDF/Preventivi/P57_0.pdf")));
+}
+
+TEST_F(ComposerTest, TheQuotePdfIsMailedToTheCustomerUnderItsOwnName) {
+    support::SmtpServer server(dir_.path() + QStringLiteral("/received"));
+    ASSERT_NE(server.port(), 0) << "the local SMTP server did not start";
+    const QString config = dir_.path() + QStringLiteral("/msmtprc");
+    support::writeMsmtpConfig(config, server.port());
+    support::ScopedMailTransport transport({.program = QStringLiteral("msmtp"), .configFile = config});
+    support::ScriptedMail compose;
+    compose.answer(false);
+    support::AppendPartner(path("Dati/ANAGRA.DBF"), 7, "C", "ROSSI");
+    {
+        auto c = xbase::Table::open(path("Dati/ANAGRA.DBF"), {true, false});
+        c->goTo(c->recordCount());
+        ASSERT_TRUE(c->lockRecord());
+        c->put("EMAIL", std::string(" rossi@example.it "));
+        c->unlockRecord();
+    }
+    addQuote(57, {{"M", "CAVO", "2"}});
+    setHeader(57, "REV_PREV", xbase::Decimal(2));
+    ArchiviPreventivo t;
+    ASSERT_TRUE(t.preventivo(57));
+    RistaPrev form(nullptr, t.archivi().testata, t.archivi().righe, QStringLiteral("Impianto"), QDate(2026, 3, 9));
+    ASSERT_TRUE(form.FormInitialize(&form));
+    form.oGenPdf->setChecked(true);
+    form.oAnteprima->setChecked(true);
+    form.oMail->setPlainText(QStringLiteral("In allegato il preventivo richiesto."));
+    for (int i = 0; i < 4; ++i) boxes_.answer(1);  // each empty section confirmed
+    boxes_.answer(2);                               // "Allega a email"
+    QString preview;
+    support::closeNextModal(&preview);
+    form.BtnInviaClick(form.oBtnInvia);
+    ASSERT_EQ(compose.shown.size(), 1u);
+    const kit::MailMessage& m = compose.shown[0];
+    EXPECT_EQ(m.subject, QStringLiteral("Invio preventivo"));
+    EXPECT_EQ(m.body, QStringLiteral("In allegato il preventivo richiesto."));
+    ASSERT_EQ(m.attachments.size(), 1u);
+    EXPECT_EQ(m.attachments[0].name, QStringLiteral("57_2.pdf"));
+    EXPECT_EQ(m.attachments[0].path, dir_.path() + QStringLiteral("/PDF/Preventivi/P57_2.pdf"));
+    ASSERT_EQ(m.recipients.size(), 1u);
+    EXPECT_EQ(m.recipients[0].name, QStringLiteral("ROSSI "));
+    EXPECT_EQ(m.recipients[0].address, QStringLiteral("rossi@example.it"));
 }
 
 // ---------------------------------------------------------------- the editor's lists page
