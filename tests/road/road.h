@@ -303,18 +303,22 @@ inline ::salesdocs::EsitoFattura stampaFattura(uint32_t testata) {
     return ::salesdocs::StampaFattura(ar.stampa(), {}, *ar.scadenze, *codici, false);
 }
 
-// 9. Every instalment collected in full on its due date, as the schedule's
-// grid stores a typed amount, then the invoice's collected and outstanding
-// amounts as the schedule writes them after each edit.
-inline std::optional<Decimal> incassa(uint32_t testata, long long numeroFattura) {
+// 9. The next `quante` instalments not yet collected (all of them when
+// below 0) collected in full on their due date, as the schedule's grid
+// stores a typed amount, each followed by the invoice's collected and
+// outstanding amounts as the schedule writes them after each edit. The
+// invoice's collected sum.
+inline std::optional<Decimal> incassa(uint32_t testata, long long numeroFattura, int quante = -1) {
     Archivi ar;
     if (!ar.ok || !ar.a().testate->GoTo(testata)) return {};
     kit::TDbfDataSet& sc = *ar.scadenze;
     sc.Refresh();
     std::vector<uint32_t> rate;
     for (sc.GoTop(); !sc.Eof(); sc.Skip())
-        if (sc.Num(QStringLiteral("N_FATT_RA")) == Decimal(numeroFattura)) rate.push_back(sc.RecNo());
+        if (sc.Num(QStringLiteral("N_FATT_RA")) == Decimal(numeroFattura) && sc.Num(QStringLiteral("INCASSO_RA")).isZero())
+            rate.push_back(sc.RecNo());
     if (rate.empty()) return {};
+    if (quante >= 0 && rate.size() > static_cast<size_t>(quante)) rate.resize(static_cast<size_t>(quante));
     for (uint32_t r : rate) {
         if (!sc.GoTo(r) || !sc.Lock()) return {};
         const QDate dovuta = sc.Date(QStringLiteral("DATA_RATA"));

@@ -315,7 +315,18 @@ TEST_F(Strada, OneCustomerFromTheQuoteToTheCollectedInvoice) {
                              "31/03/2027", "172,83", "172,84"})
         EXPECT_TRUE(testoFattura.contains(QString::fromUtf8(want))) << want << "\n" << testoFattura.toStdString();
 
-    // --- the instalments collected: the invoice is collected in full (green)
+    // --- the first instalment collected: the invoice is collected in part (blue)
+    const auto prima = passo({kDdtdli, kScadenze}, [&] { return incassa(f.testata, 301, 1); });
+    ASSERT_TRUE(prima);
+    EXPECT_EQ(*prima, dec("172.83"));
+    perOgniRiga(root, "Ddt/Ddtdli.dbf", [&](const Riga& r) {
+        if (r.ll("N_FATT") != 301) return;
+        EXPECT_EQ(r.num("INCASSATO"), dec("172.83"));
+        EXPECT_EQ(r.num("INCASSARE"), dec("345.67"));
+        EXPECT_EQ(::salesdocs::StatoDiIncasso(r.num("INCASSATO"), totale), ::salesdocs::StatoIncasso::Parte);
+    });
+
+    // --- the others collected: the invoice is collected in full (green)
     const auto incassato = passo({kDdtdli, kScadenze}, [&] { return incassa(f.testata, 301); });
     ASSERT_TRUE(incassato);
     EXPECT_EQ(*incassato, totale);
@@ -335,6 +346,12 @@ TEST_F(Strada, OneCustomerFromTheQuoteToTheCollectedInvoice) {
     EXPECT_EQ(disp("CAVO-FG7"), dec("90"));
     EXPECT_EQ(disp("INT-MT16"), dec("17"));
     EXPECT_EQ(righe(root, "Dati/MOVIME.DBF"), 2);
+    // Every change of several records was completed: no intent left behind.
+    const QStringList intenti =
+        QDir(root + QStringLiteral("/Dati")).entryList({QStringLiteral("*.int")}, QDir::Files) +
+        QDir(root + QStringLiteral("/Ddt")).entryList({QStringLiteral("*.int")}, QDir::Files);
+    EXPECT_TRUE(intenti.isEmpty()) << intenti.join(QLatin1Char(' ')).toStdString();
+
     // The only box of the whole road: the instalments announced.
     ASSERT_EQ(boxes_.texts().size(), 1) << boxes_.texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(boxes_.texts()[0].startsWith(QStringLiteral("La fattura è stata inserita nello scadenzario")));

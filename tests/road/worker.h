@@ -1,8 +1,8 @@
 #pragma once
 // Another workstation on the same installation: the road's executable run
 // again as its own process, which walks the whole road for one customer and
-// prints what it made. It starts its road only once every workstation of
-// the run has said it is ready, so that the roads overlap.
+// prints what it made. It starts each step only once every workstation of
+// the run has reached it, so that the roads run side by side step by step.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QThread>
 #include <cstdio>
+#include <functional>
 
 #include "kit/paths.h"
 #include "road.h"
@@ -51,37 +52,48 @@ inline Esito leggi(const QString& out) {
 }
 
 // The whole road for `c`; the PDFs go to `pdfDdt` and `pdfFattura`.
-inline Esito strada(const Cliente& c, const QString& pdfDdt, const QString& pdfFattura) {
+// `alVia(n)` runs before step n.
+inline Esito strada(const Cliente& c, const QString& pdfDdt, const QString& pdfFattura,
+                    const std::function<void(int)>& alVia) {
     Esito e;
     e.passo = 1;
+    alVia(1);
     if (!(e.preventivo = preventivo(c))) return e;
     e.passo = 2;
+    alVia(2);
     const quotes::EsitoElaborazione conf = conferma(e.preventivo);
     if (!conf) return e;
     e.commessa = conf.numero;
     e.passo = 3;
+    alVia(3);
     const quotes::EsitoElaborazione inol = inoltra(e.preventivo);
     if (!inol) return e;
     e.richiesta = inol.numero;
     e.passo = 4;
+    alVia(4);
     const purchasing::RisultatoEvasione ev = evadi(e.richiesta, 60000);
     if (!ev) return e;
     e.evase = ev.evase;
     e.passo = 5;
+    alVia(5);
     const ::salesdocs::RisultatoCreazione d = ddt(c);
     if (!d) return e;
     e.ddt = d.numero;
     e.passo = 6;
+    alVia(6);
     stampanteSu(pdfDdt);
     if (!stampaDdt(d.testata).stampato) return e;
     e.passo = 7;
+    alVia(7);
     const ::salesdocs::RisultatoFattura f = fattura(c);
     if (!f) return e;
     e.fattura = f.numero;
     e.passo = 8;
+    alVia(8);
     stampanteSu(pdfFattura);
     if (!stampaFattura(f.testata).scadenze) return e;
     e.passo = 9;
+    alVia(9);
     const auto inc = incassa(f.testata, f.numero);
     if (!inc) return e;
     e.incassato = QString::fromStdString(inc->toString());
@@ -89,7 +101,22 @@ inline Esito strada(const Cliente& c, const QString& pdfDdt, const QString& pdfF
     return e;
 }
 
-inline QString pronto(const QString& root, int i) { return root + QStringLiteral("/pronto-%1").arg(i); }
+inline QString pronto(const QString& root, int i, int passo) {
+    return root + QStringLiteral("/pronto-%1-%2").arg(i).arg(passo);
+}
+
+// Workstation `quale` says it is at step `passo` and waits (up to half a
+// minute) until every one of the `peers` is there too, so that each step
+// runs on all of them at the same moment.
+inline void insieme(const QString& root, int quale, int peers, int passo) {
+    QFile(pronto(root, quale, passo)).open(QIODevice::WriteOnly);
+    for (int waited = 0; waited < 30000; waited += 2) {
+        bool all = true;
+        for (int i = 1; i <= peers; ++i) all = all && QFile::exists(pronto(root, i, passo));
+        if (all) return;
+        QThread::msleep(2);
+    }
+}
 
 inline int workerMain() {
     const QString root = qEnvironmentVariable(kWorkerVar);
@@ -103,16 +130,10 @@ inline int workerMain() {
     // A lock the other workstation holds is waited for, up to half a minute.
     xbase::Engine::global().setLockPolicy({3000, 10});
     support::ScriptedBoxes boxes;
-    QFile(pronto(root, quale)).open(QIODevice::WriteOnly);
-    for (int waited = 0; waited < 30000; waited += 5) {
-        bool all = true;
-        for (int i = 1; i <= peers; ++i) all = all && QFile::exists(pronto(root, i));
-        if (all) break;
-        QThread::msleep(5);
-    }
     const Cliente c = quale == 1 ? primoCliente() : secondoCliente();
     const Esito e = strada(c, root + QStringLiteral("/ddt-%1.pdf").arg(quale),
-                           root + QStringLiteral("/fattura-%1.pdf").arg(quale));
+                           root + QStringLiteral("/fattura-%1.pdf").arg(quale),
+                           [&](int passo) { insieme(root, quale, peers, passo); });
     std::printf("%s\n", riga(e).toUtf8().constData());
     std::fflush(stdout);
     return e.passo;
