@@ -41,7 +41,8 @@ void snapshotInto(std::optional<Istantanea>& out, const kit::TDbfDataSet& ds, ui
     }
 }
 
-// The first record of a data set that is not deleted, whatever its state.
+// The first record of a data set that is not deleted, whatever its state;
+// 0 when there is none.
 uint32_t firstRecord(kit::TDbfDataSet& ds) {
     const kit::DataSetSnapshot s = ds.SaveState();
     xbase::Table& t = *ds.table();
@@ -213,8 +214,9 @@ bool StampaDocumentoBase::CaricaDati(const ArchivioStampa& a) {
 
     // The sender and the VAT codes.
     ditta_.reset();
-    if (a.ditta && a.ditta->lOpen())
-        if (const uint32_t d = firstRecord(*a.ditta)) snapshotInto(ditta_, *a.ditta, d);
+    // A new installation has no company record yet: then the blank record, so
+    // that the templates, which always read RAGIONE, print an empty sender.
+    if (a.ditta && a.ditta->lOpen()) snapshotInto(ditta_, *a.ditta, firstRecord(*a.ditta));
     iva_.reset();
     if (legame_ == Legame::Fattura) {
         if (const std::optional<masterdata::CodiciIva> codes = masterdata::LoadCodiciIva()) {

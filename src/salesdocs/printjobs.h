@@ -46,7 +46,8 @@ namespace salesdocs {
 // The archive's open data sets. Only `testate` (its current record is the
 // document) and `righe` are required; without customers the document is
 // not printed, without destinations the stored destination name is
-// printed, without the company the sender block is empty.
+// printed, with the company table open but holding no record (a new
+// installation) the sender block is empty.
 struct ArchivioStampa {
     kit::TDbfDataSet* testate = nullptr;       // Ddt\Ddtdli.dbf
     kit::TDbfDataSet* righe = nullptr;         // Ddt\RigheDdt.dbf

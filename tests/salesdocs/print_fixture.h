@@ -40,7 +40,7 @@ protected:
         ragione = new kit::TDbfDataSet(owner_.get(), dati_, QStringLiteral("RAGIONE.DBF"));
         scadenze = new kit::TDbfDataSet(owner_.get(), dati_, QStringLiteral("Scadenze.Dbf"));
         for (kit::TDbfDataSet* d : {anagra, dene, ragione, scadenze}) ASSERT_TRUE(d->setOpen(true));
-        writeCompany();
+        if (withCompany_) writeCompany();
         writeVatCodes();
     }
     void TearDown() override {
@@ -142,6 +142,8 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
+    // False: the company table stays as a new installation has it, empty.
+    bool withCompany_ = true;
     kit::TDbfDataSet* anagra = nullptr;
     kit::TDbfDataSet* dene = nullptr;
     kit::TDbfDataSet* ragione = nullptr;

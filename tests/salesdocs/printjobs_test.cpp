@@ -316,4 +316,45 @@ TEST_F(PrintJobs, ThePrintSwitchesReachTheTemplateAndGoBackIntoTheHeader) {
     EXPECT_FALSE(stored("Ddt/Ddtdli.dbf", h, "QUIETANZA").logical());
 }
 
+// A new installation: the company form was never saved, so the company table has no record.
+class PrintJobsWithoutCompany : public stest::Printing {
+protected:
+    PrintJobsWithoutCompany() { withCompany_ = false; }
+};
+
+TEST_F(PrintJobsWithoutCompany, ATransportDocumentAndAnInvoicePrintWithAnEmptySender) {
+    ASSERT_EQ(xbase::Table::open(path("Dati/RAGIONE.DBF"), {true, true})->recordCount(), 0u);
+    addCustomer(7, "ROSSI IMPIANTI SNC");
+    const uint32_t ddt = addDdt(2012000001);
+    salesdocs::OpzioniStampa o;
+    o.generaPdf = true;
+    boxes_.answer(0);  // the PDF is not shown
+    const salesdocs::EsitoStampa e = salesdocs::StampaDocumento(archivio(), o);
+    EXPECT_TRUE(e.stampato);
+    ASSERT_TRUE(e.pdf);
+    EXPECT_TRUE(stored("Ddt/Ddtdli.dbf", ddt, "STAMP_DDT").logical());
+    QString text = pdfText(e.filePdf);
+    for (const char* want : {"DOCUMENTO DI TRASPORTO", "2012000001", "ROSSI IMPIANTI SNC", "Cavo unipolare sezione 2"})
+        EXPECT_NE(text.indexOf(QString::fromUtf8(want)), -1) << want << "\n" << text.toStdString();
+
+    const uint32_t fattura = addInvoice(5);
+    const auto codici = masterdata::LoadCodiciIva();
+    ASSERT_TRUE(codici);
+    boxes_.answer(1);  // "Esci"
+    const salesdocs::EsitoFattura f = salesdocs::StampaFattura(archivio(), o, *scadenze, *codici, false);
+    EXPECT_TRUE(f.stampato);
+    EXPECT_TRUE(f.totali);
+    ASSERT_TRUE(f.pdf);
+    EXPECT_TRUE(stored("Ddt/Ddtdli.dbf", fattura, "STAMP_FATT").logical());
+    text = pdfText(f.filePdf);
+    for (const char* want : {"ROSSI IMPIANTI SNC", "Quadro elettrico", "1.000,00", "1.220,00"})
+        EXPECT_NE(text.indexOf(QString::fromUtf8(want)), -1) << want << "\n" << text.toStdString();
+    // Nothing but the messages of a print that went well: no template error.
+    EXPECT_EQ(boxes_.texts(), (QStringList{"PDF D2012000001\nGenerato con successo! Vuoi visualizzarlo?",
+                                           "PDF F5.pdf\nGenerato con successo!",
+                                           QString::fromUtf8("La fattura è stata inserita nello scadenzario\n3 Rate da E. 406.67")}));
+    // Printing made no company record.
+    EXPECT_EQ(xbase::Table::open(path("Dati/RAGIONE.DBF"), {true, true})->recordCount(), 0u);
+}
+
 }  // namespace
