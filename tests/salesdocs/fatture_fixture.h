@@ -45,7 +45,7 @@ protected:
                               "instalments.json"})
             support::layOutTables(dir_.path(), support::sourceFile(QStringLiteral("installation/tables/") +
                                                                    QString::fromLatin1(f)));
-        setService("P_N_NC", kPrimoNc);
+        if (ownNcRange_) setService("P_N_NC", kPrimoNc);
         addCustomer(kCliente, "Rossi Impianti Srl", false, "22", "10", "3", "30");
         addArticle("ART1", "Interruttore", "80", "50", "22");
     }
@@ -166,6 +166,8 @@ protected:
 
     QTemporaryDir dir_;
     support::ScriptedBoxes boxes_;
+    // False: the credit-note counter stays as the installation seeds it.
+    bool ownNcRange_ = true;
 
 private:
     support::EngineRestorer engine_;

@@ -182,6 +182,38 @@ TEST_F(Creation, RowsHeldElsewhereOrUnreadableCustomerWriteNothing) {
     EXPECT_EQ(counter("P_N_FATT"), 1);
 }
 
+// The counters as a new installation has them, the year taken as 2024.
+class FreshInstallation : public ftest::Invoices {
+protected:
+    FreshInstallation() { ownNcRange_ = false; }
+};
+
+TEST_F(FreshInstallation, AnInvoiceACreditNoteAndAnInvoiceAreAllCreated) {
+    ASSERT_EQ(counter("P_N_FATT"), 1);
+    Testata t;
+    t.tipo = TipoDocumento::FatturaDiretta;
+    t.data = QDate(2024, 3, 15);
+    t.cliente = kCliente;
+    t.ragioneSociale = QStringLiteral("Rossi Impianti Srl");
+    const RisultatoFattura prima = GeneraFatturaVuota(tables(), t);
+    Testata nc = t;
+    nc.tipo = TipoDocumento::NotaCredito;
+    const RisultatoFattura nota = GeneraFatturaVuota(tables(), nc);
+    const RisultatoFattura seconda = GeneraFatturaVuota(tables(), t);
+    ASSERT_TRUE(prima);
+    ASSERT_TRUE(nota) << static_cast<int>(nota.esito);
+    ASSERT_TRUE(seconda);
+    EXPECT_EQ(prima.numero, 1);
+    EXPECT_EQ(seconda.numero, 2);
+    EXPECT_EQ(nota.numero, 20240001);
+    EXPECT_EQ(counter("P_N_FATT"), 3);
+    EXPECT_EQ(counter("P_N_NC"), 20240002);
+    EXPECT_EQ(count("Ddt/Ddtdli.dbf"), 3u);
+    EXPECT_EQ(storedText("Ddt/Ddtdli.dbf", nota.testata, "TIPO_FATT"), "NC");
+    EXPECT_EQ(stored("Ddt/Ddtdli.dbf", nota.testata, "N_FATT").number(), dec("20240001"));
+    EXPECT_EQ(storedText("Ddt/Ddtdli.dbf", seconda.testata, "TIPO_FATT"), "DIR");
+}
+
 TEST_F(Creation, ANumberAlreadyUsedIsRefusedAndGivenBack) {
     // A credit-note counter left in the invoices' range.
     setService("P_N_NC", 1);

@@ -150,7 +150,9 @@ TEST_F(Installed, ServiceRecordStartsEveryCounter) {
     const long long year = QDate::currentDate().year();
     EXPECT_EQ(t->get("P_N_DDT").number(), xbase::Decimal(year * 1000000 + 1));
     EXPECT_EQ(t->get("P_N_DLI").number(), xbase::Decimal(year * 10000 + 1));
-    for (const char* counter : {"P_ANAGRA", "P_PREV", "P_COMM", "P_RICHI", "P_ORDINE", "P_N_FATT", "P_N_NC", "P_CONS"})
+    // Credit notes share N_FATT with invoices: a range of their own.
+    EXPECT_EQ(t->get("P_N_NC").number(), xbase::Decimal(year * 10000 + 1));
+    for (const char* counter : {"P_ANAGRA", "P_PREV", "P_COMM", "P_RICHI", "P_ORDINE", "P_N_FATT", "P_CONS"})
         EXPECT_EQ(t->get(counter).number(), xbase::Decimal(1)) << counter;
     EXPECT_GT(t->get("MO_RIF").number(), xbase::Decimal(0));
     EXPECT_GT(t->get("COSTO_KM").number(), xbase::Decimal(0));
