@@ -1,11 +1,17 @@
 #include "salesdocs/scadenze.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <memory>
 
 #include "common/tablewalk.h"
 #include "kit/dataset.h"
 #include "kit/format.h"
 #include "kit/messages.h"
+#include "xbase/error.h"
+#include "xbase/intent.h"
+#include "xbase/path.h"
+#include "xbase/table.h"
 
 namespace salesdocs {
 
@@ -62,33 +68,79 @@ EsitoScadenze AggiornaScadenze(kit::TDbfDataSet& scadenze, long long nFatt, int 
         scadenze.RecordsWritten();
         return e;
     };
-
-    // The old set goes first, every time: whatever a refused lock left
-    // behind on an earlier print is replaced, never doubled.
-    const std::vector<uint32_t> vecchie = common::RecordsEqual(scadenze, "N_FATT_RA", nFatt);
-    {
-        xbase::Table& t = *scadenze.table();
-        t.clearScope();
-        t.clearFilter();
-        t.setOrder(0);
-        for (uint32_t recno : vecchie) {
-            if (!t.goTo(recno) || t.deleted()) continue;
-            if (!scadenze.Delete()) return finish(EsitoScadenze::CancellazioneRifiutata);  // told by the table layer
-        }
-    }
+    xbase::Table& t = *scadenze.table();
 
     const std::vector<Rata> rate = CalcolaRate(nRate, cadenza, data, totale);
+    std::vector<xbase::Record> nuove;
     for (const Rata& r : rate) {
-        xbase::Record rec = scadenze.table()->blankRecord();
+        xbase::Record rec = t.blankRecord();
         rec.set("N_FATT_RA", xbase::Value(nFatt));
         rec.set("N_RATA", xbase::Value(static_cast<long long>(r.numero)));
         rec.set("DATA_RATA", kit::toEngineValue(QVariant(r.scadenza)));
         rec.set("IMPORTO_RA", xbase::Value(r.importo));
-        if (scadenze.AppendRecord(rec) == 0) return finish(EsitoScadenze::AppendRifiutato);  // told
+        nuove.push_back(std::move(rec));
     }
-    const EsitoScadenze e = finish(EsitoScadenze::Generate);
-    if (nRate >= 1) kit::MSGINFO(MessaggioScadenze(nRate, rate.front().importo), {}, parent);
-    return e;
+    auto oldSet = [&] {
+        std::vector<uint32_t> v = common::RecordsEqual(scadenze, "N_FATT_RA", nFatt);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+
+    // One round: the old set and the new one exchanged as a single change.
+    // nullopt when the set was replaced meanwhile by another workstation
+    // (seen once its locks are held): the next round replaces that one.
+    auto round = [&]() -> std::optional<EsitoScadenze> {
+        const std::vector<uint32_t> vecchie = oldSet();
+        if (vecchie.empty()) {
+            // Nothing to remove, so no record for a change to be named
+            // after. Under the table lock no one writes a set meanwhile, and
+            // a batch append is counted only once it is wholly in the file.
+            if (!t.lockTable()) return EsitoScadenze::CancellazioneRifiutata;
+            struct Unlock {
+                xbase::Table& t;
+                ~Unlock() { t.unlockTable(); }
+            } unlock{t};
+            if (!oldSet().empty()) return std::nullopt;
+            return t.appendBatch(nuove) ? EsitoScadenze::Generate : EsitoScadenze::AppendRifiutato;
+        }
+        // A change holds one record of each handle: every old instalment
+        // through a handle of its own, locked in record order.
+        std::vector<std::unique_ptr<xbase::Table>> tenute;
+        for (uint32_t recno : vecchie) {
+            tenute.push_back(xbase::Table::open(t.path(), {true, false}, t.engine()));
+            xbase::Table& h = *tenute.back();
+            if (!h.goTo(recno) || !h.lockRecord()) return EsitoScadenze::CancellazioneRifiutata;
+            if (h.deleted() || h.number(h.structure().indexOf("N_FATT_RA")) != Decimal(nFatt)) return std::nullopt;
+        }
+        if (oldSet() != vecchie) return std::nullopt;
+        xbase::Intent change(t.engine());
+        for (auto& h : tenute) {
+            h->putDeleted();
+            change.update(*h);
+        }
+        for (const xbase::Record& r : nuove) change.append(t, r);
+        if (change.commit()) return EsitoScadenze::Generate;
+        return EsitoScadenze::AppendRifiutato;
+    };
+
+    std::optional<EsitoScadenze> e;
+    try {
+        for (int i = 0; i < 3 && !e; ++i) e = round();
+    } catch (const xbase::Error& err) {
+        // A change whose intent is written is completed by the next holder of its locks.
+        kit::DataErrorAlert(QStringLiteral("Scrittura non riuscita: %1").arg(kit::fromTable(err.what())), parent);
+        return finish(EsitoScadenze::ScritturaNonRiuscita);
+    }
+    // Replaced under our hands round after round: as good as held elsewhere.
+    if (!e) e = EsitoScadenze::CancellazioneRifiutata;
+    if (*e == EsitoScadenze::CancellazioneRifiutata)
+        kit::DataErrorAlert(QStringLiteral("Record bloccato da un altro utente"), parent);
+    else if (*e == EsitoScadenze::AppendRifiutato)
+        kit::DataErrorAlert(kit::AppendRefusedText(kit::fromTable(xbase::fileName(t.path()))), parent);
+    finish(*e);
+    if (*e == EsitoScadenze::Generate && nRate >= 1)
+        kit::MSGINFO(MessaggioScadenze(nRate, rate.front().importo), {}, parent);
+    return *e;
 }
 
 std::vector<Rata> RateFattura(kit::TDbfDataSet& scadenze, long long nFatt) {

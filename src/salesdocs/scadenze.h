@@ -50,13 +50,19 @@ std::vector<Rata> CalcolaRate(int nRate, int cadenza, const QDate& data, const D
 enum class EsitoScadenze {
     Generate,               // the old instalments removed, the new ones written
     NonAperto,              // the instalment table is not open (or is editing)
-    CancellazioneRifiutata, // an old instalment's lock was refused: nothing new written (told)
-    AppendRifiutato,        // an append was refused: the ones written before stay (told)
+    CancellazioneRifiutata, // an old instalment's lock (or the table's) was refused: nothing written (told)
+    AppendRifiutato,        // the append lock was refused: nothing written (told)
+    ScritturaNonRiuscita,   // a file refused a write (told); a change begun is completed by the next holder of its locks
 };
 
 // Removes every instalment of invoice `nFatt` (whatever was collected on
-// them) and writes those of CalcolaRate. The old ones go first in every
-// case, so that a print repeated after a refusal never leaves two sets.
+// them) and writes those of CalcolaRate, as one change: a refusal writes
+// nothing, and a process killed half-way leaves the old set or the new one
+// once the next holder of an old instalment's lock, of the table's lock, or
+// the program's start has completed what it began. The old instalments are
+// locked first, in record order (the table is, when there are none), and
+// the set is read again under the locks, so that two workstations printing
+// the same invoice at once leave one whole set, the one written last.
 // For nRate >= 1 the information "La fattura è stata inserita nello
 // scadenzario" with the number of instalments and the amount of the first
 // is shown once they are all written.

@@ -3,10 +3,15 @@
 // amounts written back into the header.
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "print_fixture.h"
 #include "salesdocs/scadenze.h"
+#include "support/child_process.h"
+#include "support/faults.h"
 #include "support/qt_printers.h"
 #include "support/workstation.h"
+#include "xbase/intent.h"
 
 namespace {
 
@@ -92,6 +97,18 @@ protected:
         }
         return out;
     }
+    // The instalments of invoice `n` as stored, by number.
+    std::vector<Rata> setOf(long long n) {
+        std::vector<Rata> out;
+        for (const Stored& s : instalments())
+            if (s.fatt == n) out.push_back({s.rata, s.data, s.importo});
+        std::sort(out.begin(), out.end(), [](const Rata& a, const Rata& b) { return a.numero < b.numero; });
+        return out;
+    }
+    std::string dati() const { return path("Dati"); }
+    bool intentsLeft() const {
+        return !QDir(QString::fromStdString(dati())).entryList({QStringLiteral("*.int")}).isEmpty();
+    }
 };
 
 TEST_F(InstalmentTable, GeneratedWithTheirMessage) {
@@ -144,10 +161,12 @@ TEST_F(InstalmentTable, AnOldInstalmentHeldElsewhereStopsTheGeneration) {
     EXPECT_EQ(salesdocs::AggiornaScadenze(*scadenze, 5, 2, 30, day(15, 1, 2012), dec("1000")),
               salesdocs::EsitoScadenze::CancellazioneRifiutata);
     peer.reset();
-    // The first one went, the held one stayed, nothing new was written.
+    // Nothing went, nothing new was written: the old set stands whole.
     const auto s = instalments();
-    ASSERT_EQ(s.size(), 2u);
-    EXPECT_EQ(s[0].rata, 2);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].rata, 1);
+    EXPECT_EQ(s[2].rata, 3);
+    EXPECT_EQ(s[0].importo + s[1].importo + s[2].importo, dec("1000"));
     ASSERT_FALSE(boxes_.shown.empty());
     EXPECT_NE(boxes_.shown.back().text.indexOf(QStringLiteral("bloccato")), -1);
     // Once the lock is free the next print makes one whole set again.
@@ -180,6 +199,120 @@ TEST_F(InstalmentTable, CollectionsWrittenIntoTheHeader) {
     EXPECT_EQ(salesdocs::StatoDiIncasso(dec("200"), dec("1000")), salesdocs::StatoIncasso::Parte);
     EXPECT_EQ(salesdocs::StatoDiIncasso(dec("1000"), dec("1000")), salesdocs::StatoIncasso::Tutto);
     EXPECT_EQ(salesdocs::StatoDiIncasso(dec("0"), dec("1000")), salesdocs::StatoIncasso::Nulla);
+}
+
+TEST_F(InstalmentTable, AKilledGenerationLeavesTheOldSetOrTheNewOne) {
+    const std::vector<Rata> vecchie = salesdocs::CalcolaRate(3, 30, day(15, 1, 2012), dec("1000"));
+    const std::vector<Rata> nuove = salesdocs::CalcolaRate(2, 60, day(15, 1, 2012), dec("1200"));
+    ASSERT_EQ(salesdocs::AggiornaScadenze(*scadenze, 9, 2, 30, day(15, 1, 2012), dec("50")),
+              salesdocs::EsitoScadenze::Generate);
+    const std::vector<Rata> altra = setOf(9);
+    support::FaultVfs vfs;
+    for (bool primaStampa : {true, false}) {
+        long step = 0;
+        for (;; ++step) {
+            SCOPED_TRACE(std::string(primaStampa ? "first print" : "reprint") + ", killed at write " +
+                         std::to_string(step));
+            // A first print has no set yet; a reprint replaces one with something collected on it.
+            const long long n = primaStampa ? 100 + step : 5;
+            if (!primaStampa) {
+                ASSERT_EQ(salesdocs::AggiornaScadenze(*scadenze, n, 3, 30, day(15, 1, 2012), dec("1000")),
+                          salesdocs::EsitoScadenze::Generate);
+                auto t = xbase::Table::open(path("Dati/Scadenze.Dbf"), {true, false});
+                for (t->goTop(); !t->eof(); t->skip())
+                    if (t->get("N_FATT_RA").number() == dec("5") && !t->deleted()) {
+                        ASSERT_TRUE(t->lockRecord());
+                        t->put("INCASSO_RA", xbase::Value(dec("200")));
+                        t->unlockRecord();
+                        break;
+                    }
+            }
+            const std::vector<Rata> prima = primaStampa ? std::vector<Rata>{} : vecchie;
+            ASSERT_EQ(setOf(n), prima);
+            bool killed;
+            {
+                xbase::Engine::global().setVfs(vfs);
+                vfs.faults = {};
+                QObject owner;
+                kit::TNtxDataSource source(&owner, QStringLiteral("Dati"));
+                kit::TDbfDataSet run(&owner, &source, QStringLiteral("Scadenze.Dbf"));
+                ASSERT_TRUE(run.setOpen(true));
+                vfs.faults.crashAtWrite = vfs.faults.writes + step;
+                salesdocs::AggiornaScadenze(run, n, 2, 60, day(15, 1, 2012), dec("1200"));
+                killed = vfs.faults.crashed();
+            }  // the run is gone, its locks with it
+            xbase::Engine::global().setVfs(xbase::Vfs::posix());
+            if (step % 2 == 0) {
+                // The program's start: whatever is read now is one whole set.
+                xbase::recoverIntents(dati());
+                const std::vector<Rata> dopo = setOf(n);
+                EXPECT_TRUE(dopo == prima || dopo == nuove) << dopo.size() << " instalments";
+            } else {
+                // The next print of it on another workstation: it finds what was left and replaces it.
+                scadenze->Refresh();
+                ASSERT_EQ(salesdocs::AggiornaScadenze(*scadenze, n, 4, 30, day(15, 1, 2012), dec("1000")),
+                          salesdocs::EsitoScadenze::Generate);
+                EXPECT_EQ(setOf(n), salesdocs::CalcolaRate(4, 30, day(15, 1, 2012), dec("1000")));
+            }
+            EXPECT_FALSE(intentsLeft());
+            EXPECT_EQ(setOf(9), altra);
+            if (!killed) {
+                if (step % 2 == 0) {
+                    EXPECT_EQ(setOf(n), nuove);
+                }
+                break;
+            }
+        }
+        // A reprint: the intent, its names, the old records, the new ones and their count.
+        EXPECT_GE(step, primaStampa ? 2 : 4);
+    }
+}
+
+TEST_F(InstalmentTable, ASecondWorkstationPrintingTheSameInvoiceMeanwhileLeavesOneWholeSet) {
+    const auto ofA = salesdocs::CalcolaRate(2, 60, day(15, 1, 2012), dec("1200"));
+    const auto ofB = salesdocs::CalcolaRate(4, 30, day(15, 1, 2012), dec("1000"));
+    quickLocks();
+    long long n = 20;
+    for (bool primaStampa : {true, false})
+        for (long pauseAt : {1, 2}) {
+            ++n;
+            SCOPED_TRACE(std::string(primaStampa ? "first print" : "reprint") + ", caught before write " +
+                         std::to_string(pauseAt));
+            if (!primaStampa) {
+                ASSERT_EQ(salesdocs::AggiornaScadenze(*scadenze, n, 3, 30, day(15, 1, 2012), dec("1000")),
+                          salesdocs::EsitoScadenze::Generate);
+            }
+            // Workstation A, caught half-way through its print of invoice n.
+            support::Peer a([n, pauseAt](support::Peer& self) {
+                support::FaultVfs vfs;
+                xbase::Engine::global().setVfs(vfs);
+                QObject owner;
+                kit::TNtxDataSource source(&owner, QStringLiteral("Dati"));
+                kit::TDbfDataSet ds(&owner, &source, QStringLiteral("Scadenze.Dbf"));
+                if (!ds.setOpen(true)) return 2;
+                vfs.faults.pauseAtWrite = vfs.faults.writes + pauseAt;
+                vfs.faults.onPause = [&self] {
+                    self.send('P');
+                    self.receive();
+                };
+                const auto e = salesdocs::AggiornaScadenze(ds, n, 2, 60, QDate(2012, 1, 15), dec("1200"));
+                self.send('D');
+                return e == salesdocs::EsitoScadenze::Generate ? 0 : 3;
+            });
+            const char first = a.receive();
+            ASSERT_TRUE(first == 'P' || first == 'D');
+            // Workstation B prints it meanwhile: it waits for A's locks, or replaces what it finds.
+            scadenze->Refresh();
+            salesdocs::AggiornaScadenze(*scadenze, n, 4, 30, day(15, 1, 2012), dec("1000"));
+            if (first == 'P') {
+                a.send('C');
+                EXPECT_EQ(a.receive(), 'D');
+            }
+            EXPECT_EQ(a.join(), 0);
+            const std::vector<Rata> s = setOf(n);
+            EXPECT_TRUE(s == ofA || s == ofB) << s.size() << " instalments";
+            EXPECT_FALSE(intentsLeft());
+        }
 }
 
 }  // namespace
