@@ -11,6 +11,7 @@
 
 #include "common/printreport.h"
 #include "joborders/commesse.h"
+#include "joborders/dichiarazione_form.h"
 #include "kit/browsefooter.h"
 #include "kit/controls.h"
 #include "kit/dataset.h"
@@ -309,7 +310,11 @@ ElaboraCommesse::ElaboraCommesse(QWidget* owner) : kit::TForm(owner) {
         riga(c, oGrpCosti, QStringLiteral("Totale costi generale:"));
         colonne->addWidget(oGrpCosti, 1);
     }
-    corpo[kPagDichiarazione]->addStretch(1);
+    {
+        auto* contenitore = new QWidget(oPagina[kPagDichiarazione]);
+        oDichiarazione = new DichiarazioneConformita(contenitore, oDbfElenComm, oDbfRigheDdt, oDbfMagazzi);
+        corpo[kPagDichiarazione]->addWidget(contenitore, 1);
+    }
 
     KIT_BIND(this, OnInitialize, FormInitialize);
     KIT_BIND(this, OnClose, FormClose);
@@ -365,6 +370,7 @@ bool ElaboraCommesse::FormInitialize(QObject*) {
         if (open(d)) d->CreateOrder(kCommessa);
     open(oDbfServizio);
     if (open(oDbfMagazzi)) oDbfMagazzi->CreateOrder(QStringLiteral("CODICE"));
+    oDichiarazione->Apri();
 
     oDBElenComm->AddColumn(QStringLiteral("N. commessa"), kNumero, PIC_NUMERO_COMMESSA, 90);
     oDBElenComm->AddColumn(QStringLiteral("Cliente"), kCliente, {}, 210);
@@ -440,6 +446,7 @@ bool ElaboraCommesse::FormInitialize(QObject*) {
 }
 
 bool ElaboraCommesse::FormClose(QObject*) {
+    if (!oDichiarazione->Chiudi()) return false;  // a save refused: still editing
     for (kit::TDbfDataSet* d : {oDbfElenComm, oDbfDdt, oDbfRigheDdt, oDbfFatture, oDbfRigheFatt, oDbfPresenze, oDbfNoleggi,
                                 oDbfChilom, oDbfAutost, oDbfServizio, oDbfMagazzi})
         d->setOpen(false);
@@ -507,8 +514,9 @@ void ElaboraCommesse::SettaScope() {
     oFolder->setTabEnabled(kPagNoleggi, piena(oDbfNoleggi));
     oFolder->setTabEnabled(kPagChilometri, piena(oDbfChilom));
     oFolder->setTabEnabled(kPagAutostrada, piena(oDbfAutost));
-    // Set by the transport documents, then by the invoices: the invoices decide.
-    oFolder->setTabEnabled(kPagDichiarazione, ddt);
+    // Set by the transport documents, then by the invoices: the invoices
+    // decide. Set once, so that the page being shown is never disabled for a
+    // moment, which would move the folder off it.
     oFolder->setTabEnabled(kPagDichiarazione, fatture);
 
     const QString numero = j > 0 ? kit::Transform(j, PIC_NUMERO_COMMESSA).trimmed() : QString();
@@ -518,13 +526,14 @@ void ElaboraCommesse::SettaScope() {
         t[0]->setText(numero);
         t[1]->setText(cliente);
     }
+    oDichiarazione->SettaScope(j);
 }
 
 // --- the statement ---------------------------------------------------------------
 
 void ElaboraCommesse::FolderChange(QObject*) {
     AggiornaTotali();
-    // The declaration's inner folders back to their first pages: its own page's business.
+    if (oFolder->currentIndex() == kPagDichiarazione) oDichiarazione->PaginaMostrata();
 }
 
 void ElaboraCommesse::AggiornaTotali() {

@@ -31,6 +31,8 @@ class TNtxDataSource;
 
 namespace joborders {
 
+class DichiarazioneConformita;
+
 class ElaboraCommesse : public kit::TForm {
     Q_OBJECT
 public:
@@ -123,6 +125,8 @@ public:
     QGroupBox* oGrpCosti;
     QGroupBox* oGrpPreventivo;
     kit::TButton* oBtnStampaResoconto;
+    // "Dichiarazione conformità"
+    DichiarazioneConformita* oDichiarazione;
 
 private:
     void mostraResoconto();

@@ -2,7 +2,17 @@
 #include <QWidget>
 
 #include "fixture.h"
+#include <QApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QPdfWriter>
+
+#include "doctools/pdfview.h"
 #include "joborders/dichiarazione.h"
+#include "joborders/dichiarazione_form.h"
+#include "joborders/elabora_commessa.h"
+#include "kit/controls.h"
+#include "kit/form.h"
 #include "support/child_process.h"
 #include "support/programs.h"
 #include "support/workstation.h"
@@ -393,6 +403,183 @@ TEST_F(DichiarazioneTest, AnExportThatWritesNoFileIsToldAndNeverCalledASuccess) 
     EXPECT_FALSE(r.pdf);
     for (const auto& b : boxes_.shown) EXPECT_FALSE(b.text.contains(QStringLiteral("Generato con successo")));
     EXPECT_FALSE(boxes_.shown.empty());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the page in the workbench
+
+namespace {
+
+class DichiarazionePageTest : public DichiarazioneTest {
+protected:
+    std::unique_ptr<joborders::ElaboraCommesse> open() {
+        auto f = std::make_unique<joborders::ElaboraCommesse>();
+        EXPECT_TRUE(kit::fireBefore(f.get(), QStringLiteral("OnInitialize")));
+        return f;
+    }
+    static void toPage(joborders::ElaboraCommesse& f, int page) { f.oFolder->setCurrentIndex(page); }
+    // The workbench offers the declaration's page to a job order with an invoice.
+    void addInvoice(long long job) {
+        auto t = xbase::Table::open(path("Ddt/Ddtdli.dbf"), {true, false});
+        xbase::Record r = t->blankRecord();
+        r.set("N_COMMESSA", xbase::Decimal(job));
+        r.set("N_FATT", xbase::Decimal(job));
+        ASSERT_NE(t->append(r), 0u);
+    }
+    std::string storedImp(long long job) {
+        const std::vector<uint32_t> h = live("Commesse/Conform.Dbf", "N_COMMESSA", job);
+        return h.empty() ? std::string("-") : txt(*at("Commesse/Conform.Dbf", h[0]), "TIPO_IMP");
+    }
+};
+
+TEST_F(DichiarazionePageTest, NuovaThenAPageChangeWhileEditingAsksWhetherToSave) {
+    struct Case {
+        int answer;
+        const char* stored;
+    };
+    for (const Case& c : {Case{1, "Fotovoltaico"}, Case{0, ""}}) {
+        const long long job = 60 + c.answer;
+        addJob(job, "ROSSI SRL");
+        addInvoice(job);
+        addDocRow(job, "", "Modulo");
+        auto f = open();
+        f->oDbfElenComm->Seek(jtest::num(job));
+        f->SettaScope();
+        toPage(*f, f->kPagDichiarazione);
+        // A job with an invoice and no transport document: the folder stays on the page.
+        ASSERT_EQ(f->oFolder->currentIndex(), f->kPagDichiarazione);
+        joborders::DichiarazioneConformita& d = *f->oDichiarazione;
+        ASSERT_TRUE(d.oBtnNuova->isEnabled());
+        EXPECT_FALSE(d.oBtnModifica->isEnabled());
+        d.oBtnNuova->click();
+        EXPECT_TRUE(d.InModifica());
+        EXPECT_TRUE(d.oBtnSalva->isEnabled());
+        EXPECT_FALSE(d.oBtnNuova->isEnabled());
+        EXPECT_EQ(d.oLblNDich->text(), QString::number(job));
+        EXPECT_EQ(d.oDbfElenMat->RecCount(), 1u);
+        ASSERT_TRUE(d.oDbfConform->Put(QStringLiteral("TIPO_IMP"), QStringLiteral("Fotovoltaico")));
+
+        boxes_.shown.clear();
+        boxes_.answer(c.answer);
+        toPage(*f, f->kPagScheda);
+        ASSERT_EQ(boxes_.shown.size(), 1u) << c.answer;
+        EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("La dichiarazione di conformità è in modifica.\nSalvare le modifiche?"));
+        EXPECT_FALSE(d.InModifica());
+        EXPECT_EQ(storedImp(job), c.stored) << c.answer;
+        EXPECT_EQ(live("Commesse/Conform.Dbf", "N_COMMESSA", job).size(), 1u);  // made by "Nuova" either way
+        EXPECT_TRUE(d.oBtnModifica->isEnabled());
+        EXPECT_FALSE(d.oBtnNuova->isEnabled());
+        EXPECT_TRUE(kit::fireBefore(f.get(), QStringLiteral("OnClose")));
+    }
+}
+
+TEST_F(DichiarazionePageTest, AnAttachmentChosenWhileEditingIsShownInThePageAndAnEmptyBoxEmptiesTheView) {
+    addJob(70, "ROSSI SRL");
+    addInvoice(70);
+    const QString pdf = dir_.path() + QStringLiteral("/PDF/Conformita/Progetti/progetto.pdf");
+    QDir(dir_.path()).mkpath(QStringLiteral("PDF/Conformita/Progetti"));
+    {
+        QPdfWriter w(pdf);
+        QPainter p(&w);
+        p.drawText(QPointF(200, 200), QStringLiteral("Pagina uno"));
+        w.newPage();
+        p.drawText(QPointF(200, 200), QStringLiteral("Pagina due"));
+    }
+    support::ScriptedFileDialogs dialogs;
+    dialogs.answers << pdf;
+    auto f = open();
+    f->oDbfElenComm->Seek(jtest::num(70));
+    f->SettaScope();
+    toPage(*f, f->kPagDichiarazione);
+    joborders::DichiarazioneConformita& d = *f->oDichiarazione;
+    d.oBtnNuova->click();
+    d.PathDblClick(QStringLiteral("PDF_PROGET"));
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(QDir::cleanPath(dialogs.asked[0].dir), QDir::cleanPath(dir_.path() + QStringLiteral("/PDF/Conformita/Progetti")));
+    d.oBtnSalva->click();
+    EXPECT_FALSE(d.InModifica());
+    EXPECT_EQ(txt(*at("Commesse/Conform.Dbf", live("Commesse/Conform.Dbf", "N_COMMESSA", 70)[0]), "PDF_PROGET"),
+              pdf.toStdString());
+
+    // Shown by the button beside the box, the declaration no longer being edited.
+    auto* vedi = d.findChild<kit::TButton*>(QStringLiteral("oVedi_PDF_PROGET"));
+    ASSERT_NE(vedi, nullptr);
+    d.oFolderDich->setCurrentIndex(3);
+    EXPECT_TRUE(vedi->isEnabled());
+    vedi->click();
+    ASSERT_NE(d.oWebPdf, nullptr);
+    EXPECT_EQ(d.oWebPdf->pageCount(), 2);
+    d.VisualizzaPdfClick(QStringLiteral("PDF_SCHEMA"));  // left empty
+    EXPECT_EQ(d.oWebPdf->pageCount(), 0);
+    boxes_.shown.clear();
+
+    // The delete, asked; no keeps it, yes leaves only "Nuova".
+    boxes_.answer(0);
+    d.oBtnCancella->click();
+    EXPECT_EQ(live("Commesse/Conform.Dbf", "N_COMMESSA", 70).size(), 1u);
+    EXPECT_TRUE(d.oBtnModifica->isEnabled());
+    boxes_.answer(1);
+    d.oBtnCancella->click();
+    EXPECT_TRUE(live("Commesse/Conform.Dbf", "N_COMMESSA", 70).empty());
+    EXPECT_TRUE(d.oBtnNuova->isEnabled());
+    EXPECT_FALSE(d.oBtnModifica->isEnabled());
+    EXPECT_FALSE(d.oBtnStampa->isEnabled());
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("Vuoi cancellare la dichiarazione selezionata?"));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- for a person to look at
+
+namespace {
+
+// Runs only when VELMARIS_LOOK_DIR names a folder (under xvfb-run with QT_QPA_PLATFORM=xcb).
+TEST_F(DichiarazionePageTest, Look) {
+    const QString out = qEnvironmentVariable("VELMARIS_LOOK_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "VELMARIS_LOOK_DIR not set";
+    QDir().mkpath(out);
+    addJob(125, "CONDOMINIO VIA ROMA 12");
+    addInvoice(125);
+    addArticle("INT16", {"CEI EN 60898-1", true, true, false, true, false});
+    for (const char* d : {"Interruttore magnetotermico 1P+N 16A", "Presa bipasso 10/16A", "Cavo FG16OR16 3G2,5"})
+        addDocRow(125, "INT16", d);
+    addPartner(9, "P", "Ing. Paolo Neri");
+    const QString pdf = dir_.path() + QStringLiteral("/PDF/Conformita/Progetti/progetto.pdf");
+    QDir(dir_.path()).mkpath(QStringLiteral("PDF/Conformita/Progetti"));
+    {
+        QPdfWriter w(pdf);
+        QPainter p(&w);
+        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 28));
+        p.drawText(QPointF(400, 800), QStringLiteral("Progetto impianto elettrico"));
+        w.newPage();
+        p.drawText(QPointF(400, 800), QStringLiteral("Schema unifilare"));
+    }
+    auto f = open();
+    f->show();
+    f->oDbfElenComm->Seek(jtest::num(125));
+    f->SettaScope();
+    toPage(*f, f->kPagDichiarazione);
+    joborders::DichiarazioneConformita& d = *f->oDichiarazione;
+    d.oBtnNuova->click();
+    d.oDbfConform->Put(QStringLiteral("PDF_PROGET"), pdf);
+    d.oBtnSalva->click();
+    auto shot = [&](const char* name) {
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        const QString file = out + QStringLiteral("/") + QString::fromLatin1(name);
+        f->grab().save(file + QStringLiteral(".png"));
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file + QStringLiteral("_screen.png")});
+    };
+    shot("dichiarazione_dati");
+    d.oFolderDich->setCurrentIndex(3);
+    d.VisualizzaPdfClick(QStringLiteral("PDF_PROGET"));
+    shot("dichiarazione_allegati");
+    d.oFolderDich->setCurrentIndex(4);
+    shot("dichiarazione_materiali");
+    d.oFolderDich->setCurrentIndex(5);
+    d.oFolderSchema->setCurrentIndex(1);
+    shot("dichiarazione_schema");
 }
 
 }  // namespace
