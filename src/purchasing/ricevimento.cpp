@@ -71,38 +71,22 @@ EsitoRicevimento RiceviRiga(kit::TDbfDataSet& rigord, kit::TDbfDataSet& magazzi,
         warehouse::StockMove::GoodsReceived(codice, q, rigord.Text(QStringLiteral("FORNITORE")), data,
                                             rigord.Num(QStringLiteral("NUMERO_OR")).toLongLong());
 
-    // The row lives in Ordini and the article in Dati, so the row cannot
-    // join the article's change: it is written under both locks just before
-    // that change, and put back if the change is then refused.
-    bool rigaScritta = false;
+    // The row's received quantity, the article's stock and the movement: one change.
     warehouse::HeldRow held;
+    held.rows = &rigord;
     held.write = [&](xbase::Intent&, const warehouse::Quantities&) {
         try {
             rt.put("QTA_EVASA", evasa + q);
-            rt.flush();
         } catch (const xbase::Error& e) {
-            rt.discard();
             kit::MSGALERT(QString::fromStdString(e.what()), {}, parent);
             return false;
         }
-        rigaScritta = true;
         return true;
     };
     const warehouse::StockResult s = warehouse::ChangeStock(magazzi, &movime, move, held);
     if (s.status == warehouse::StockStatus::Done) {
         rigord.RecordsWritten();
         return EsitoRicevimento::Ricevuto;
-    }
-    // A change refused as a whole is put back; one whose file write failed is
-    // completed by the next holder of the article's lock, so the row stays.
-    if (rigaScritta && s.status != warehouse::StockStatus::WriteFailed) {
-        try {
-            rt.put("QTA_EVASA", evasa);
-            rt.flush();
-        } catch (const xbase::Error& e) {
-            kit::MSGALERT(QString::fromStdString(e.what()), {}, parent);
-        }
-        rigord.RecordsWritten();
     }
     if (s.status == warehouse::StockStatus::NotFound) return senzaArticolo();
     return EsitoRicevimento::Rifiutato;

@@ -5,10 +5,11 @@
 // meanwhile. The row is locked and read again first, and the quantity
 // checked against what remains as read under the lock; the article is
 // locked second (warehouse::ChangeStock with a HeldRow). The row's received
-// quantity is written under both locks, and the article's stock, ORDINATO
-// and the "AC" load movement only after that write succeeded. So two
-// workstations receiving the remainder of one row at once: one succeeds,
-// the other is refused with the alert of a quantity above the order.
+// quantity, the article's stock and ORDINATO and the "AC" load movement are
+// written under both locks as one change, or nothing is, even when the
+// process is killed half-way. So two workstations receiving the remainder
+// of one row at once: one succeeds, the other is refused with the alert of
+// a quantity above the order.
 #pragma once
 
 #include <QColor>

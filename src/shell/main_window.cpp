@@ -57,6 +57,7 @@
 #include "shell/report_registry.h"
 #include "shell/formshape.h"
 #include "shell/help.h"
+#include "shell/installation.h"
 #include "shell/icons.h"
 #include "shell/login.h"
 #include "xbase/engine.h"
@@ -311,8 +312,10 @@ void TForm1::keyPressEvent(QKeyEvent* e) {
 // --- events ------------------------------------------------------------------------
 
 bool TForm1::FormInitialize(QObject*) {
-    // Changes of several records left half-done by a killed run are completed before anyone works.
-    xbase::recoverIntents(QFile::encodeName(kit::ResolvePath(QStringLiteral("Dati"))).toStdString());
+    // Changes of several records left half-done by a killed run are completed
+    // before anyone works; their names lie beside the tables they changed.
+    for (const QString& folder : installationFolders())
+        xbase::recoverIntents(QFile::encodeName(kit::ResolvePath(folder)).toStdString());
     SETFORMSHAPE(this, kit::ResolvePath(QStringLiteral("Resource\\Sagoma1.bmp")), qRgb(0, 0, 0));
     const bool logged = g_login ? g_login(*this) : RunLogin(*this);
     if (!logged) {

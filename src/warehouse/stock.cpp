@@ -475,13 +475,12 @@ StockResult changeStock(kit::TDbfDataSet& articles, kit::TDbfDataSet* movements,
     if (r.after == r.before) return release(StockStatus::NoChange);
     if (row && row->check && !row->check(r.before)) return release(StockStatus::CheckFailed);
 
-    // One change: the movement, what the caller adds, its row, the article.
+    // One change: the movement, what the caller adds, the article, its row.
     xbase::Intent change(t.engine());
     if (mv) change.append(*movements->table(), movementRecord(*movements->table(), *mv));
     const size_t rowFrom = change.appends();
     if (row && row->write && !row->write(change, r.after)) return release(StockStatus::CheckFailed);
     const size_t rowTo = change.appends();
-    if (row && row->rows) change.update(*row->rows->table());
     const std::array<std::pair<QString, Decimal>, 5> values{{{F_DISP, r.after.disp},
                                                               {F_PRENO, r.after.preno},
                                                               {F_ASSEG, r.after.asseg},
@@ -491,7 +490,9 @@ StockResult changeStock(kit::TDbfDataSet& articles, kit::TDbfDataSet* movements,
                                      r.before.valore};
     for (size_t i = 0; i < values.size(); ++i)
         if (values[i].second != old[i]) articles.Put(values[i].first, num(values[i].second));
+    // The article first: the intent is written beside it, in Dati/, wherever the row is.
     change.update(t);
+    if (row && row->rows) change.update(*row->rows->table());
     const StockStatus written = commitChange(change, articles.alertParent());
     if (written == StockStatus::Done && mv) {
         r.movementRecno = change.appended(0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -20,12 +21,18 @@ namespace xbase {
 //   9  three zero bytes
 //   12 body length, 32 bits little-endian
 //   16 body: entry count; per entry kind 'U' (update) or 'A' (append),
-//      table file name (16-bit length; an appended table in another folder
-//      goes by its path from the intent's folder, "../Ddt/RIGHEDDT.DBF"),
+//      table file name (16-bit length; a table in another folder goes by
+//      its path from the intent's folder, "../Ddt/RIGHEDDT.DBF"),
 //      record number, record bytes (32-bit length)
 //   then a 32-bit FNV-1a sum of the body.
 // A file that does not parse was being written when its writer died:
 // nothing it names has been written yet.
+// When the updated records lie in more than one folder, every path climbs
+// to the folder that holds them all and goes down from there
+// ("../Ordini/RIGORD.DBF", "../Dati/MAGAZZI.DBF"), so that from wherever one
+// of its names is found the others are found too; when they lie in one
+// folder the paths are as they always were (a bare name for a table beside
+// the intent).
 
 // What completing a change needs of a table's insides.
 struct IntentAccess {
@@ -169,36 +176,39 @@ bool readIntent(Engine& engine, const std::string& path, Parsed& p, bool& missin
     return p.state == 'P' || p.state == 'R' || p.state == 'D';
 }
 
-// The names an intent goes by: one per updated record, the first its own.
-std::vector<std::string> namesOf(const std::vector<Parsed::E>& entries) {
+std::vector<std::string> parts(const std::string& p) {
     std::vector<std::string> out;
-    for (const auto& e : entries)
-        if (!e.append) out.push_back(intent_detail::nameFor(e.table, e.recno));
+    size_t at = 0;
+    while (at <= p.size()) {
+        const size_t slash = p.find('/', at);
+        const std::string c = p.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+        if (!c.empty() && c != ".") out.push_back(c);
+        if (slash == std::string::npos) break;
+        at = slash + 1;
+    }
     return out;
 }
 
+bool absolute(const std::string& p) { return !p.empty() && p[0] == '/'; }
+
+// How many leading folders `a` and `b` share.
+size_t shared(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+    return n;
+}
+
 // `path` as seen from `folder`: the bare file name beside it, otherwise
-// through "..", so that the installation may be moved whole.
-std::string relativeTo(const std::string& folder, const std::string& path) {
+// through "..", so that the installation may be moved whole. With `root`
+// (how many leading folders of `folder` to keep) it climbs to that folder
+// first, whatever `path` shares with `folder` below it.
+std::string relativeTo(const std::string& folder, const std::string& path, size_t root = SIZE_MAX) {
     const std::string dir = dirName(path);
-    if (dir == folder) return fileName(path);
-    auto parts = [](const std::string& p) {
-        std::vector<std::string> out;
-        size_t at = 0;
-        while (at <= p.size()) {
-            const size_t slash = p.find('/', at);
-            const std::string c = p.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
-            if (!c.empty() && c != ".") out.push_back(c);
-            if (slash == std::string::npos) break;
-            at = slash + 1;
-        }
-        return out;
-    };
-    const std::vector<std::string> from = parts(folder), to = parts(dir);
-    if ((folder.empty() || folder[0] != '/') != (dir.empty() || dir[0] != '/'))
+    if (absolute(folder) != absolute(dir))
         throw Error(ErrorCode::Invalid, path + ": tabella fuori dall'installazione della modifica");
-    size_t common = 0;
-    while (common < from.size() && common < to.size() && from[common] == to[common]) ++common;
+    if (root == SIZE_MAX && dir == folder) return fileName(path);
+    const std::vector<std::string> from = parts(folder), to = parts(dir);
+    const size_t common = std::min(root, shared(from, to));
     std::string out;
     for (size_t i = common; i < from.size(); ++i) out += "../";
     for (size_t i = common; i < to.size(); ++i) out += to[i] + "/";
@@ -269,11 +279,12 @@ bool Intent::write() {
     if (first == entries_.end())
         throw Error(ErrorCode::Invalid, "modifica di più record senza un record bloccato che la nomini");
     const std::string folder = dirName(first->table->path());
-    // The updated records are where their intent is looked for; an appended
-    // table may be elsewhere in the installation.
+    // Updated records in other folders: every path through the folder that holds them all.
+    size_t root = SIZE_MAX;
     for (const Entry& e : entries_)
-        if (!e.append && dirName(e.table->path()) != folder)
-            throw Error(ErrorCode::Invalid, e.table->path() + ": tabella fuori dalla cartella della modifica");
+        if (!e.append && dirName(e.table->path()) != folder) root = parts(folder).size();
+    if (root != SIZE_MAX)
+        for (const Entry& e : entries_) root = std::min(root, shared(parts(folder), parts(dirName(e.table->path()))));
 
     // The append locks, one per table, so that every new record knows its place.
     std::vector<Table*> appendTables;
@@ -313,8 +324,11 @@ bool Intent::write() {
     // The intent: written whole into the first table's spare file, which
     // then gets every name it goes by (a new name costs less than a new file).
     std::vector<Parsed::E> list;
-    for (const Entry& e : entries_) list.push_back({e.append, relativeTo(folder, e.table->path()), e.recno, e.bytes});
-    const std::vector<std::string> names = namesOf(list);
+    std::vector<std::string> names;  // one per updated record, beside its table; the first its own
+    for (const Entry& e : entries_) {
+        list.push_back({e.append, relativeTo(folder, e.table->path(), root), e.recno, e.bytes});
+        if (!e.append) names.push_back(dirName(e.table->path()) + "/" + intent_detail::nameFor(e.table->path(), e.recno));
+    }
     const bool several = names.size() > 1;
     Vfs& vfs = engine_.vfs();
     Table& owner = *first->table;
@@ -336,9 +350,8 @@ bool Intent::write() {
     size_t linked = 0;
     try {
         for (const std::string& n : names) {
-            if (!vfs.link(spare, folder + "/" + n))
-                throw Error(ErrorCode::Io,
-                            folder + "/" + n + ": impossibile scrivere la modifica (" + std::strerror(errno) + ")");
+            if (!vfs.link(spare, n))
+                throw Error(ErrorCode::Io, n + ": impossibile scrivere la modifica (" + std::strerror(errno) + ")");
             ++linked;
         }
         if (several) writeExact(f, kStateOffset, "R", 1, spare);
@@ -374,7 +387,7 @@ bool Intent::write() {
 
         // Done: the intent goes, every name of it.
         if (several) writeExact(f, kStateOffset, "D", 1, spare);
-        for (size_t i = names.size(); i-- > 0;) vfs.remove(folder + "/" + names[i]);
+        for (size_t i = names.size(); i-- > 0;) vfs.remove(names[i]);
     } catch (...) {
         // Names left for whoever completes it keep this content: the spare is not written again.
         if (linked) {
@@ -417,20 +430,19 @@ bool splitName(const std::string& name, std::string& table, uint32_t& recno) {
 // The tables of one recovery, each opened once, and every lock it takes.
 class Recovery {
 public:
-    Recovery(std::string folder, Engine& engine, int attempts)
-        : folder_(std::move(folder)), engine_(engine), attempts_(attempts) {}
+    Recovery(Engine& engine, int attempts) : engine_(engine), attempts_(attempts) {}
     ~Recovery() {
         for (auto& [t, r] : locks_) IntentAccess::file(*t).unlock(kLockBase + r, 1);
     }
 
     // nullptr when the table cannot be opened (gone, or held exclusively).
-    Table* table(const std::string& file) {
-        const std::string key = upperAscii(file);
+    Table* table(const std::string& path) {
+        const std::string key = upperAscii(path);
         auto it = tables_.find(key);
         if (it != tables_.end()) return it->second.get();
         std::unique_ptr<Table> t;
         try {
-            t = Table::open(resolvePath(folder_, file), {true, false}, engine_);
+            t = Table::open(path, {true, false}, engine_);
         } catch (const Error&) {
             return nullptr;
         }
@@ -446,12 +458,49 @@ public:
     }
 
 private:
-    std::string folder_;
     Engine& engine_;
     int attempts_;
     std::map<std::string, std::unique_ptr<Table>> tables_;
     std::vector<std::pair<Table*, uint32_t>> locks_;
 };
+
+// Where the tables of an intent found as `name` in `folder` are: the entry
+// that name stands for tells how far its path climbs and which folders it
+// goes down through, and so the folder every path of the intent starts from.
+// False when that entry's folders are not the ones it was found in.
+bool locate(const Parsed& p, const std::string& folder, const std::string& tableFile, uint32_t recno,
+            std::vector<std::string>& paths, size_t& self) {
+    const std::vector<std::string> here = parts(folder);
+    auto climbs = [](const std::vector<std::string>& c) {
+        size_t n = 0;
+        while (n < c.size() && c[n] == "..") ++n;
+        return n;
+    };
+    for (size_t i = 0; i < p.entries.size(); ++i) {
+        const Parsed::E& e = p.entries[i];
+        if (e.append || e.recno != recno || upperAscii(fileName(e.table)) != upperAscii(tableFile)) continue;
+        const std::vector<std::string> c = parts(dirName(e.table));
+        const size_t up = climbs(c);
+        const size_t down = c.size() - up;
+        if (down > here.size()) continue;
+        bool same = true;
+        for (size_t j = 0; j < down && same; ++j) same = upperAscii(c[up + j]) == upperAscii(here[here.size() - down + j]);
+        if (!same) continue;
+        std::string base = folder;
+        for (size_t j = 0; j < down; ++j) base = dirName(base);
+        paths.clear();
+        for (const Parsed::E& o : p.entries) {
+            std::vector<std::string> oc = parts(o.table);
+            if (climbs(oc) < up) return false;
+            std::string rest;
+            for (size_t j = up; j < oc.size(); ++j) rest += (rest.empty() ? "" : "/") + oc[j];
+            paths.push_back(resolvePath(base, rest));
+        }
+        self = i;
+        return true;
+    }
+    return false;
+}
 
 void applyUpdate(Table& t, const Parsed::E& e) {
     if (e.recno > IntentAccess::count(t) || e.bytes.size() != IntentAccess::length(t)) return;
@@ -487,8 +536,8 @@ bool recoverNamed(const std::string& folder, const std::string& name, Engine& en
     if (!splitName(name, tableFile, recno)) return true;  // not one of ours
     Vfs& vfs = engine.vfs();
     const std::string path = folder + "/" + name;
-    Recovery rec(folder, engine, attempts);
-    Table* primary = rec.table(tableFile);
+    Recovery rec(engine, attempts);
+    Table* primary = rec.table(resolvePath(folder, tableFile));
     if (!primary) return false;
     // Holding the record an intent is named after, whoever wrote it is gone.
     if (!rec.lock(*primary, recno)) return false;
@@ -498,38 +547,49 @@ bool recoverNamed(const std::string& folder, const std::string& name, Engine& en
         if (!missing) vfs.remove(path);  // its writer died writing it: nothing else was written
         return true;
     }
-    const std::vector<std::string> names = namesOf(p.entries);
-    // Every lock it was written under, so that no one else is completing it.
-    for (const auto& e : p.entries) {
-        Table* t = rec.table(e.table);
-        if (!t || !rec.lock(*t, e.append ? 0 : e.recno)) return false;
+    std::vector<std::string> paths;
+    size_t self = SIZE_MAX;
+    if (!locate(p, folder, tableFile, recno, paths, self)) {
+        // Not a name this intent goes by here: read as beside its tables.
+        paths.clear();
+        for (const auto& e : p.entries) paths.push_back(resolvePath(folder, e.table));
     }
+    // Every lock it was written under, so that no one else is completing it.
+    for (size_t i = 0; i < p.entries.size(); ++i) {
+        Table* t = rec.table(paths[i]);
+        if (!t || !rec.lock(*t, p.entries[i].append ? 0 : p.entries[i].recno)) return false;
+    }
+    size_t updates = 0;
+    for (const auto& e : p.entries) updates += e.append ? 0 : 1;
     if (p.state == 'R') {
-        for (const auto& e : p.entries) {
-            Table& t = *rec.table(e.table);
-            if (e.append)
-                applyAppend(t, e);
+        for (size_t i = 0; i < p.entries.size(); ++i) {
+            Table& t = *rec.table(paths[i]);
+            if (p.entries[i].append)
+                applyAppend(t, p.entries[i]);
             else
-                applyUpdate(t, e);
+                applyUpdate(t, p.entries[i]);
         }
-        if (names.size() > 1) {
+        if (updates > 1) {
             auto f = vfs.open(path, true);
             if (f) writeExact(*f, kStateOffset, "D", 1, path);
         }
     }
-    // Its other names, where they are still its own (not some later intent's).
-    for (const std::string& n : names) {
-        if (n == name) continue;
+    // Its other names, each beside its table, where they are still its own (not some later intent's).
+    for (size_t i = 0; i < p.entries.size(); ++i) {
+        const Parsed::E& e = p.entries[i];
+        if (e.append || i == self) continue;
+        const std::string n = dirName(paths[i]) + "/" + nameFor(e.table, e.recno);
+        if (self == SIZE_MAX && upperAscii(n) == upperAscii(path)) continue;
         Parsed other;
         bool gone = false;
-        if (readIntent(engine, folder + "/" + n, other, gone)) {
+        if (readIntent(engine, n, other, gone)) {
             if (other.entries.size() == p.entries.size() &&
                 std::equal(other.entries.begin(), other.entries.end(), p.entries.begin(),
                            [](const Parsed::E& a, const Parsed::E& b) {
                                return a.append == b.append && a.table == b.table && a.recno == b.recno &&
                                       a.bytes == b.bytes;
                            }))
-                vfs.remove(folder + "/" + n);
+                vfs.remove(n);
         }
     }
     vfs.remove(path);

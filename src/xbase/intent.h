@@ -32,11 +32,16 @@
 // first; so every intent updates at least one locked record, and what it
 // appends names it (a movement its article, a pending row its request row).
 //
-// The updated tables of one intent live in one folder, where the intent is;
-// an appended table may live in another folder of the installation (a
-// pending row in Ddt/ with an article in Dati/), named by its path from the
-// intent's folder. Peers that read the tables see ordinary records; nothing
-// in the tables' format changes.
+// The tables of one intent may live in several folders of the installation
+// (an order row in Ordini/ with its article in Dati/, a pending row in Ddt/).
+// The intent is written in the first updated table's folder and named beside
+// every locked record's own table, so that its next holder finds it whatever
+// folder that is; it names each table by its path from the intent's folder,
+// climbing, when the updated records lie in more than one folder, to the one
+// that holds them all, so that from any of its names the others are found.
+// The program's start runs recoverIntents() on every folder that holds
+// tables. Peers that read the tables see ordinary records; nothing in the
+// tables' format changes.
 
 #include <cstdint>
 #include <memory>
@@ -89,15 +94,17 @@ private:
     void revert();
 };
 
-// Completes every change left by a run that is gone in `folder` (the intents
-// of live runs are left to them: their locks are held). Returns how many
+// Completes every change left by a run that is gone with a record in
+// `folder` (the intents of live runs are left to them: their locks are held),
+// and removes the spare files of gone runs there. Returns how many
 // were completed or, when their intent was never fully written, dropped.
 int recoverIntents(const std::string& folder, Engine& engine = Engine::global());
 
 namespace intent_detail {
 // The name a locked record's intent goes by, beside its table.
 std::string nameFor(const std::string& tablePath, uint32_t recno);
-// Completes the intent `name` in `folder`; false when its locks are held
+// Completes the intent `name` found in `folder`, its other tables found from
+// there; false when its locks are held
 // elsewhere (a live writer, or another workstation completing it now).
 // `attempts` is how many times each lock is tried.
 bool recoverNamed(const std::string& folder, const std::string& name, Engine& engine, int attempts);

@@ -19,7 +19,9 @@
 #include "support/mail.h"
 #include "support/qt_files.h"
 #include "support/workstation.h"
+#include "support/faults.h"
 #include "warehouse/stock.h"
+#include "xbase/intent.h"
 
 namespace {
 
@@ -283,6 +285,76 @@ TEST_F(OrdiniTest, TwoWorkstationsReceivingTheRemainderAtOnceReceiveItOnce) {
     EXPECT_EQ(stored("CAVO", "QTA_DISP"), dec("10"));
     EXPECT_TRUE(stored("CAVO", "ORDINATO").isZero());
     EXPECT_EQ(movements().size(), 1u);
+}
+
+TEST_F(OrdiniTest, AReceiptKilledAtAnyWriteIsReceivedWholeOrNotAtAll) {
+    // One piece received at a time; whatever the kill, the row, the stock and the journal agree.
+    setOrdinato("CAVO", "100");
+    const uint32_t row = orderRow(57, "CAVO", "100");
+    auto expectAgreed = [&](const xbase::Decimal& evasa) {
+        EXPECT_EQ(stored("CAVO", "QTA_DISP"), dec("4") + evasa);
+        EXPECT_EQ(stored("CAVO", "ORDINATO"), dec("100") - evasa);
+        xbase::Decimal journalled;
+        for (const auto& m : movements()) {
+            EXPECT_EQ(m.stato, "AC");
+            journalled += m.qta;
+        }
+        EXPECT_EQ(journalled, evasa);
+    };
+    support::FaultVfs vfs;
+    bool rowWithoutStock = false;
+    xbase::Decimal received;
+    long step = 0;
+    for (;; ++step) {
+        SCOPED_TRACE("killed at write " + std::to_string(step));
+        bool killed;
+        {
+            xbase::Engine::global().setVfs(vfs);
+            vfs.faults = {};
+            QObject owner;
+            auto* dati = new kit::TNtxDataSource(&owner, QStringLiteral("Dati"));
+            auto* ordini = new kit::TNtxDataSource(&owner, QStringLiteral("Ordini"));
+            auto* m = new kit::TDbfDataSet(&owner, dati, QStringLiteral("Magazzi.dbf"));
+            auto* mv = new kit::TDbfDataSet(&owner, dati, QStringLiteral("MOVIME.DBF"));
+            auto* ro = new kit::TDbfDataSet(&owner, ordini, QStringLiteral("RigOrd.dbf"));
+            ASSERT_TRUE(m->setOpen(true) && mv->setOpen(true) && ro->setOpen(true));
+            vfs.faults.crashAtWrite = vfs.faults.writes + step;
+            RiceviRiga(*ro, *m, *mv, row, dec("1"), QDate(2026, 12, 27));
+            killed = vfs.faults.crashed();
+        }  // the run is gone, its locks with it
+        xbase::Engine::global().setVfs(xbase::Vfs::posix());
+        if (orderRows()[0].evasa != received && stored("CAVO", "QTA_DISP") == dec("4") + received)
+            rowWithoutStock = true;
+        // Whoever comes next: the program's start, the row's next receipt, the article's next change.
+        switch (step % 3) {
+            case 0:
+                xbase::recoverIntents(path("Dati"));
+                xbase::recoverIntents(path("Ordini"));
+                break;
+            case 1:
+                ASSERT_TRUE(rigord_->GoTo(row));
+                EXPECT_TRUE(rigord_->Lock());
+                rigord_->Unlock();
+                break;
+            default: {
+                auto t = xbase::Table::open(path("Dati/Magazzi.dbf"), {true, false});
+                t->goTo(1);
+                EXPECT_TRUE(t->lockRecord());
+            }
+        }
+        const xbase::Decimal evasa = orderRows()[0].evasa;
+        EXPECT_TRUE(evasa == received || evasa == received + dec("1")) << evasa.toString();
+        expectAgreed(evasa);
+        if (!killed) {
+            EXPECT_EQ(evasa, received + dec("1"));  // ran to its end
+            break;
+        }
+        received = evasa;
+    }
+    EXPECT_GE(step, 4);  // the intent, the row, the article, the movement
+    EXPECT_TRUE(rowWithoutStock);  // a kill left the row written and the stock not yet: it was completed
+    EXPECT_TRUE(QDir(QString::fromStdString(path("Ordini"))).entryList({QStringLiteral("*.int")}).isEmpty());
+    EXPECT_TRUE(QDir(QString::fromStdString(path("Dati"))).entryList({QStringLiteral("*.int")}).isEmpty());
 }
 
 TEST(StatoRigaOrdine, TellsTheThreeStatesWithTheirWordsAndColours) {

@@ -1,6 +1,7 @@
-// A change of several records (two updates, appends to two tables) killed at
-// every write, completed by whoever comes next: afterwards the tables hold
-// the whole change or none of it, each appended record once.
+// A change of several records (two updates, appends to two tables; also
+// updates in two folders) killed at every write, completed by whoever comes
+// next: afterwards the tables hold the whole change or none of it, each
+// appended record once.
 
 #include <gtest/gtest.h>
 
@@ -371,22 +372,187 @@ TEST_F(IntentAcrossFoldersTest, TheInstallationMovedWholeAfterAKillIsStillComple
     EXPECT_EQ(s, done);
 }
 
-TEST_F(IntentAcrossFoldersTest, AnUpdatedTableOutsideTheIntentsFolderIsRefused) {
-    auto art = Table::open(dir.file("Dati/ART.DBF"), {true, false}, engine);
-    auto pend = Table::open(dir.file("Ddt/PEND.DBF"), {true, false}, engine);
-    art->goTo(1);
-    pend->goTo(1);
-    ASSERT_TRUE(art->lockRecord());
-    ASSERT_TRUE(pend->lockRecord());
-    art->put("QTY", Decimal(1));
-    pend->put("QTY", Decimal(2));
-    Intent in(engine);
-    in.update(*art);
-    in.update(*pend);
-    EXPECT_THROW(in.commit(), Error);
-    art->unlockRecord();
-    pend->unlockRecord();
-    EXPECT_EQ(state(dir.path()), untouched);
+// An order row in Ordini/ received together with its article and a log line
+// in Dati/: the intent is written beside the row and named beside both
+// locked records, so that it is found from either folder.
+class IntentUpdatingTwoFoldersTest : public TableTest {
+protected:
+    void SetUp() override {
+        for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
+        fs::create_directory(dir.file("Dati"));
+        fs::create_directories(dir.file(rowsFolder));
+        Table::create(dir.file("Dati/ART.DBF"), kFields, engine);
+        Table::create(dir.file("Dati/LOG.DBF"), kFields, engine);
+        Table::create(dir.file(rowsFolder + "/RigOrd.dbf"), kFields, engine);
+        auto art = Table::open(dir.file("Dati/ART.DBF"), {true, false}, engine);
+        add(*art, {"A1", Decimal(10)});
+        auto rows = Table::open(dir.file(rowsFolder + "/RigOrd.dbf"), {true, false}, engine);
+        add(*rows, {"R1", Decimal(0)});
+        add(*rows, {"R2", Decimal(1)});
+    }
+
+    // Row 2 receives 4 of article 1: the row first, the article second, a log line.
+    bool change(Engine& e) {
+        auto rows = Table::open(dir.file(rowsFolder + "/RigOrd.dbf"), {true, false}, e);
+        auto art = Table::open(dir.file("Dati/ART.DBF"), {true, false}, e);
+        auto log = Table::open(dir.file("Dati/LOG.DBF"), {true, false}, e);
+        rows->goTo(2);
+        art->goTo(1);
+        if (!rows->lockRecord() || !art->lockRecord()) return false;
+        rows->put("QTY", rows->get("QTY").number() + Decimal(4));
+        art->put("QTY", art->get("QTY").number() + Decimal(4));
+        Intent in(e);
+        in.update(*rows);
+        in.update(*art);
+        Record l = log->blankRecord();
+        l.set("CODE", "LOG-A1");
+        l.set("QTY", Decimal(4));
+        in.append(*log, l);
+        return in.commit();
+    }
+    using State = std::tuple<std::string, std::string, std::vector<std::string>>;
+    // The row's quantity, the article's, the log's codes.
+    State state(const std::string& root) {
+        auto rows = Table::open(root + "/" + rowsFolder + "/RigOrd.dbf", {true, true}, engine);
+        rows->goTo(2);
+        auto art = Table::open(root + "/Dati/ART.DBF", {true, true}, engine);
+        art->goTo(1);
+        return {rows->get("QTY").number().toString(), art->get("QTY").number().toString(),
+                column(*Table::open(root + "/Dati/LOG.DBF", {true, true}, engine), "CODE")};
+    }
+    // The intent names left in both folders, or with ".spare" the files dead runs wrote them into.
+    std::vector<std::string> left(const std::string& root, const char* kind = ".int") {
+        std::vector<std::string> out;
+        for (const std::string& d : {std::string("Dati"), rowsFolder})
+            for (const auto& e : fs::directory_iterator(root + "/" + d))
+                if (e.path().extension() == kind) out.push_back(d + "/" + e.path().filename().string());
+        return out;
+    }
+    bool killedAt(long step) {
+        FaultVfs vfs;
+        Engine dying;
+        dying.setClock(clock);
+        dying.setVfs(vfs);
+        vfs.faults.crashAtWrite = step;
+        EXPECT_TRUE(change(dying));
+        return vfs.faults.writes > step;
+    }
+    std::string rowsFolder = "Ordini";
+    const State untouched{"1", "10", {}};
+    const State done{"5", "14", {"LOG-A1"}};
+
+    void everyKillFoundEverywhere();
+};
+
+TEST_F(IntentUpdatingTwoFoldersTest, AKillAtAnyWriteIsCompletedOrUndoneByWhoeverComesNextInEitherFolder) {
+    everyKillFoundEverywhere();
+}
+
+// The rows one folder deeper than the articles: each name still finds the other tables.
+TEST_F(IntentUpdatingTwoFoldersTest, FoldersAtDifferentDepthsFindEachOther) {
+    rowsFolder = "Preven/Liste";
+    everyKillFoundEverywhere();
+}
+
+void IntentUpdatingTwoFoldersTest::everyKillFoundEverywhere() {
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> finders = {
+        {"the row's record lock",
+         [this](const std::string& root) {
+             auto t = Table::open(root + "/" + rowsFolder + "/RigOrd.dbf", {true, false}, engine);
+             t->goTo(2);
+             ASSERT_TRUE(t->lockRecord());
+             EXPECT_TRUE(t->get("QTY").number() == Decimal(1) || t->get("QTY").number() == Decimal(5));
+         }},
+        {"the article's record lock",
+         [this](const std::string& root) {
+             auto t = Table::open(root + "/Dati/ART.DBF", {true, false}, engine);
+             ASSERT_TRUE(t->lockRecord());
+         }},
+        {"a table lock of the rows",
+         [this](const std::string& root) {
+             EXPECT_TRUE(Table::open(root + "/" + rowsFolder + "/RigOrd.dbf", {true, false}, engine)->lockTable());
+         }},
+        {"an exclusive open of the articles",
+         [this](const std::string& root) {
+             EXPECT_NE(Table::open(root + "/Dati/ART.DBF", {false, false}, engine), nullptr);
+         }},
+        {"the start, Dati/ only", [this](const std::string& root) { recoverIntents(root + "/Dati", engine); }},
+        {"the start, the rows' folder only", [this](const std::string& root) { recoverIntents(root + "/" + rowsFolder, engine); }},
+        {"the installation moved whole, then its start", [this](const std::string& root) {
+             const std::string moved = root + "_moved";
+             fs::remove_all(moved);
+             fs::rename(root, moved);
+             recoverIntents(moved + "/Dati", engine);
+             recoverIntents(moved + "/" + rowsFolder, engine);
+             fs::rename(moved, root);
+         }},
+    };
+    bool leftHalf = false;
+    long step = 0;
+    for (;; ++step) {
+        bool killed = false;
+        for (const auto& [name, find] : finders) {
+            SCOPED_TRACE("killed at write " + std::to_string(step) + ", found by " + name);
+            SetUp();
+            killed = killedAt(step);
+            const State k = state(dir.path());
+            if (k != untouched && k != done) leftHalf = true;
+            const bool begun = std::get<0>(k) == "5" || std::get<1>(k) == "14";
+            find(dir.path());
+            const State s = state(dir.path());
+            EXPECT_TRUE(s == untouched || s == done) << std::get<0>(s) << " " << std::get<1>(s);
+            if (begun) {
+                EXPECT_EQ(s, done);
+            }
+            EXPECT_TRUE(left(dir.path()).empty()) << left(dir.path()).front();
+        }
+        if (!killed) break;
+    }
+    EXPECT_TRUE(leftHalf);  // some kill left one folder written and the other not
+    EXPECT_GE(step, 5);     // the intent, its state, both records, the append and its count
+    // The start of the program over both folders leaves no spare behind.
+    SetUp();
+    killedAt(3);
+    recoverIntents(dir.file("Dati"), engine);
+    recoverIntents(dir.file(rowsFolder), engine);
+    EXPECT_EQ(state(dir.path()), done);
+    EXPECT_TRUE(left(dir.path(), ".spare").empty());
+}
+
+TEST_F(IntentUpdatingTwoFoldersTest, ACompletionKilledInOneFolderIsFinishedFromTheOther) {
+    for (long first = 0;; ++first) {
+        SetUp();
+        if (!killedAt(first)) break;
+        for (long again = 0;; ++again) {
+            SCOPED_TRACE("killed at " + std::to_string(first) + ", completion from Dati/ killed at " +
+                         std::to_string(again));
+            const std::string saved = dir.path() + "_saved";
+            fs::remove_all(saved);
+            fs::copy(dir.path(), saved, fs::copy_options::recursive);
+            FaultVfs vfs;
+            Engine dying;
+            dying.setClock(clock);
+            dying.setVfs(vfs);
+            vfs.faults.crashAtWrite = again;
+            {
+                auto t = Table::open(dir.file("Dati/ART.DBF"), {true, false}, dying);
+                t->lockRecord();
+            }
+            const bool killed = vfs.faults.writes > again;
+            {
+                auto t = Table::open(dir.file(rowsFolder + "/RigOrd.dbf"), {true, false}, engine);
+                t->goTo(2);
+                EXPECT_TRUE(t->lockRecord());
+            }
+            const State s = state(dir.path());
+            EXPECT_TRUE(s == untouched || s == done) << std::get<0>(s) << " " << std::get<1>(s);
+            EXPECT_TRUE(left(dir.path()).empty());
+            fs::remove_all(dir.path());
+            fs::copy(saved, dir.path(), fs::copy_options::recursive);
+            fs::remove_all(saved);
+            if (!killed) break;
+        }
+    }
 }
 
 }  // namespace
