@@ -12,9 +12,8 @@
 //
 // An added row is appended together with the article and its movement as
 // one change (xbase::Intent). A quantity change or a deletion updates the
-// row in Ddt/ and the article in Dati/: an intent spans the updated records
-// of one folder only, so the stock change is written first, under the row's
-// lock, and the row straight after it.
+// row in Ddt/ and the article in Dati/: the stock change is written first,
+// under the row's lock, and the row straight after it.
 #pragma once
 
 #include <cstdint>

@@ -437,7 +437,8 @@ public:
 
     // nullptr when the table cannot be opened (gone, or held exclusively).
     Table* table(const std::string& path) {
-        const std::string key = upperAscii(path);
+        // One handle per file however its path was spelt: two would refuse each other's locks.
+        const std::string key = upperAscii(resolvePath(path));
         auto it = tables_.find(key);
         if (it != tables_.end()) return it->second.get();
         std::unique_ptr<Table> t;
