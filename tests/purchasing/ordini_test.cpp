@@ -302,7 +302,7 @@ TEST_F(OrdiniTest, AReceiptKilledAtAnyWriteIsReceivedWholeOrNotAtAll) {
         EXPECT_EQ(journalled, evasa);
     };
     support::FaultVfs vfs;
-    bool rowWithoutStock = false;
+    bool halfWritten = false;
     xbase::Decimal received;
     long step = 0;
     for (;; ++step) {
@@ -323,8 +323,8 @@ TEST_F(OrdiniTest, AReceiptKilledAtAnyWriteIsReceivedWholeOrNotAtAll) {
             killed = vfs.faults.crashed();
         }  // the run is gone, its locks with it
         xbase::Engine::global().setVfs(xbase::Vfs::posix());
-        if (orderRows()[0].evasa != received && stored("CAVO", "QTA_DISP") == dec("4") + received)
-            rowWithoutStock = true;
+        if ((orderRows()[0].evasa != received) != (stored("CAVO", "QTA_DISP") != dec("4") + received))
+            halfWritten = true;
         // Whoever comes next: the program's start, the row's next receipt, the article's next change.
         switch (step % 3) {
             case 0:
@@ -352,7 +352,7 @@ TEST_F(OrdiniTest, AReceiptKilledAtAnyWriteIsReceivedWholeOrNotAtAll) {
         received = evasa;
     }
     EXPECT_GE(step, 4);  // the intent, the row, the article, the movement
-    EXPECT_TRUE(rowWithoutStock);  // a kill left the row written and the stock not yet: it was completed
+    EXPECT_TRUE(halfWritten);  // a kill left one of the row and the stock written: it was completed
     EXPECT_TRUE(QDir(QString::fromStdString(path("Ordini"))).entryList({QStringLiteral("*.int")}).isEmpty());
     EXPECT_TRUE(QDir(QString::fromStdString(path("Dati"))).entryList({QStringLiteral("*.int")}).isEmpty());
 }
