@@ -410,10 +410,17 @@ const char* const kClearList[] = {
 
 const QString kMissing = QStringLiteral("Archivio mancante");
 
+
 struct Opened {
     std::unique_ptr<xbase::Table> table;
     TableOutcome outcome;
 };
+
+// Listed for installations carried over that still hold it; no form reads it
+// and a new installation has none, so its absence is no fault to report.
+bool absentOnPurpose(const Opened& o) {
+    return o.outcome.status == TableOutcome::Missing && o.outcome.table == QLatin1String("Commesse\\RigComm");
+}
 
 Opened openExclusive(const QString& root, const char* name) {
     Opened o;
@@ -460,7 +467,7 @@ MaintenanceResult PackTables(const QString& root, std::span<const char* const> t
         if (progress) progress(++position, QString::fromLatin1(name));
         Opened o = openExclusive(root, name);
         if (!o.table) {
-            r.skipped.push_back(o.outcome);
+            if (!absentOnPurpose(o)) r.skipped.push_back(o.outcome);
             continue;
         }
         if (runBulk(o, [](xbase::Table& t) { t.pack(); }))
@@ -486,7 +493,7 @@ MaintenanceResult ClearTables(const QString& root, std::span<const char* const> 
     if (busy) {
         for (Opened& o : held) {
             o.table.reset();
-            if (o.outcome.status != TableOutcome::Done) r.skipped.push_back(o.outcome);
+            if (o.outcome.status != TableOutcome::Done && !absentOnPurpose(o)) r.skipped.push_back(o.outcome);
         }
         return r;
     }
@@ -494,7 +501,7 @@ MaintenanceResult ClearTables(const QString& root, std::span<const char* const> 
     for (Opened& o : held) {
         if (progress) progress(++position, o.outcome.table);
         if (!o.table) {
-            r.skipped.push_back(o.outcome);
+            if (!absentOnPurpose(o)) r.skipped.push_back(o.outcome);
             continue;
         }
         if (runBulk(o, [](xbase::Table& t) { t.zap(); }))

@@ -289,6 +289,30 @@ TEST_F(MaintenanceTest, PackRemovesExactlyTheDeletedRecordsOfEveryListedTable) {
     EXPECT_EQ(readTable(path(QStringLiteral("Dati/Servizio.dbf"))).inFile, 5u);
 }
 
+// A new installation has no job-order row table; any other listed table missing is told.
+TEST_F(MaintenanceTest, PackWithoutTheOldJobRowTableSucceedsAndAnotherMissingTableIsTold) {
+    everyTable();
+    ASSERT_TRUE(QFile::remove(path(onDisk("Commesse\\RigComm"))));
+    {
+        Compatta f;
+        f.ShowModal();
+        EXPECT_EQ(boxes_.texts(), QStringList{"Archivi compattati con successo!\n36 File trattati"});
+    }
+    boxes_.shown.clear();
+    ASSERT_TRUE(QFile::remove(path(onDisk("Dati\\CatMer"))));
+    {
+        Compatta f;
+        f.ShowModal();
+        EXPECT_EQ(boxes_.texts(), QStringList{"Compattazione non completata!\n35 File trattati\n"
+                                              "Archivi non trattati:\n"
+                                              "Dati\\CatMer: Archivio mancante"});
+    }
+    const shell::MaintenanceResult cleared = shell::ClearTables(root_, shell::ClearList(), {});
+    EXPECT_EQ(cleared.processed, static_cast<int>(shell::ClearList().size()) - 2);
+    ASSERT_EQ(cleared.skipped.size(), 1u);
+    EXPECT_EQ(cleared.skipped[0].table, QStringLiteral("Dati\\CatMer"));
+}
+
 TEST_F(MaintenanceTest, PackLeavesATableAnotherProcessHoldsOpenAndDoesNotCountIt) {
     everyTable();
     const QString held = path(onDisk("Dati\\MOVIME"));
