@@ -3,11 +3,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
-#include <QScrollBar>
 #include <QVBoxLayout>
-#include <map>
 
+#include "kit/browsefooter.h"
 #include "kit/controls.h"
 #include "kit/dataset.h"
 #include "kit/format.h"
@@ -35,48 +33,6 @@ xbase::Decimal num(const QVariant& v) { return v.canConvert<xbase::Decimal>() ? 
 
 }  // namespace
 
-// The invoice grid's footer line: the sums under their columns, kept under
-// them as they are resized and scrolled.
-class ScheduleFooter : public QWidget {
-public:
-    ScheduleFooter(QTableView* view, QWidget* parent) : QWidget(parent), view_(view) {
-        setFixedHeight(fontMetrics().height() + 8);
-        QHeaderView* h = view->horizontalHeader();
-        connect(h, &QHeaderView::sectionResized, this, [this] { update(); });
-        connect(h, &QHeaderView::sectionMoved, this, [this] { update(); });
-        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
-    }
-    void setText(int column, const QString& text) {
-        texts_[column] = text;
-        update();
-    }
-    QString text(int column) const {
-        auto it = texts_.find(column);
-        return it == texts_.end() ? QString() : it->second;
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), palette().window());
-        p.setPen(palette().mid().color());
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-        p.setPen(palette().windowText().color());
-        QFont f = font();
-        f.setBold(true);
-        p.setFont(f);
-        QHeaderView* h = view_->horizontalHeader();
-        const int origin = view_->mapTo(parentWidget(), view_->viewport()->pos()).x() - x();
-        for (const auto& [column, text] : texts_) {
-            const QRect cell(origin + h->sectionViewportPosition(column), 0, h->sectionSize(column), height());
-            p.drawText(cell.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
-        }
-    }
-
-private:
-    QTableView* view_;
-    std::map<int, QString> texts_;
-};
 
 ScadenzarioFatture::ScadenzarioFatture(QWidget* owner) : kit::TForm(owner) {
     setObjectName(QStringLiteral("ScadenzarioFatture"));
@@ -161,7 +117,7 @@ ScadenzarioFatture::ScadenzarioFatture(QWidget* owner) : kit::TForm(owner) {
     oDBBrowse1->setDataSet(oDbfDdtdli);
     oDBBrowse1->setColumnHidden(hidden, true);
     root->addWidget(oDBBrowse1, 3);
-    oFooter = new ScheduleFooter(oDBBrowse1, this);
+    oFooter = new kit::TBrowseFooter(oDBBrowse1, this);
     root->addWidget(oFooter);
 
     // --- the current invoice

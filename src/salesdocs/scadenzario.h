@@ -15,13 +15,12 @@ class QLabel;
 namespace kit {
 class TCheckBox;
 class TDBBrowse;
+class TBrowseFooter;
 class TDbfDataSet;
 class TNtxDataSource;
 }  // namespace kit
 
 namespace salesdocs {
-
-class ScheduleFooter;
 
 class ScadenzarioFatture : public kit::TForm {
     Q_OBJECT
@@ -54,7 +53,7 @@ public:
 
     kit::TCheckBox* oCheckbox1;  // "Attiva barra filtri"
     kit::TDBBrowse* oDBBrowse1;  // invoices
-    ScheduleFooter* oFooter;
+    kit::TBrowseFooter* oFooter;
     QLabel* oLblFattura;         // "Fattura n."
     QLabel* oLblPagamento;       // the customer's TIPA_AN
     QLabel* oLblDestinatario;    // its RAGSOC_AN

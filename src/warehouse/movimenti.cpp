@@ -6,15 +6,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QVBoxLayout>
-#include <map>
 
 #include "common/printreport.h"
+#include "kit/browsefooter.h"
 #include "kit/controls.h"
 #include "kit/dataset.h"
 #include "kit/dbbrowse.h"
@@ -34,48 +32,6 @@ constexpr int kColImporto = 6;
 
 }  // namespace
 
-// The grid's footer line: a text under some of its columns, kept under them
-// as they are resized and scrolled.
-class BrowseFooter : public QWidget {
-public:
-    BrowseFooter(QTableView* view, QWidget* parent) : QWidget(parent), view_(view) {
-        setFixedHeight(fontMetrics().height() + 8);
-        QHeaderView* h = view->horizontalHeader();
-        connect(h, &QHeaderView::sectionResized, this, [this] { update(); });
-        connect(h, &QHeaderView::sectionMoved, this, [this] { update(); });
-        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
-    }
-    void setText(int column, const QString& text) {
-        texts_[column] = text;
-        update();
-    }
-    QString text(int column) const {
-        auto it = texts_.find(column);
-        return it == texts_.end() ? QString() : it->second;
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), palette().window());
-        p.setPen(palette().mid().color());
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-        p.setPen(palette().windowText().color());
-        QFont f = font();
-        f.setBold(true);
-        p.setFont(f);
-        QHeaderView* h = view_->horizontalHeader();
-        const int origin = view_->mapTo(parentWidget(), view_->viewport()->pos()).x() - x();
-        for (const auto& [column, text] : texts_) {
-            const QRect cell(origin + h->sectionViewportPosition(column), 0, h->sectionSize(column), height());
-            p.drawText(cell.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
-        }
-    }
-
-private:
-    QTableView* view_;
-    std::map<int, QString> texts_;
-};
 
 Movimenti::Movimenti(QWidget* owner) : kit::TForm(owner) {
     setObjectName(QStringLiteral("Movimenti"));
@@ -194,7 +150,7 @@ Movimenti::Movimenti(QWidget* owner) : kit::TForm(owner) {
     oDBBrwMov->setDataSet(oDbfMovime);
     oDBBrwMov->setFilterBar(true);
     root->addWidget(oDBBrwMov, 1);
-    oFooter = new BrowseFooter(oDBBrwMov, this);
+    oFooter = new kit::TBrowseFooter(oDBBrwMov, this);
     root->addWidget(oFooter);
 
     KIT_BIND(this, OnInitialize, FormInitialize);

@@ -19,13 +19,12 @@ namespace kit {
 class TButton;
 class TDateEdit;
 class TDBBrowse;
+class TBrowseFooter;
 class TDbfDataSet;
 class TNtxDataSource;
 }  // namespace kit
 
 namespace warehouse {
-
-class BrowseFooter;
 
 class Movimenti : public kit::TForm {
     Q_OBJECT
@@ -53,7 +52,7 @@ public:
     kit::TDbfDataSet* oDbfMovime;
 
     kit::TDBBrowse* oDBBrwMov;
-    BrowseFooter* oFooter;
+    kit::TBrowseFooter* oFooter;
     QGroupBox* oGrpFiltri;  // "Filtri selezione"
     QGroupBox* oRadioMenu1;
     QRadioButton* oRadioTutti;
