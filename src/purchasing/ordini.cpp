@@ -1,3 +1,4 @@
+#include "purchasing/lista_invio.h"
 #include "purchasing/ordini.h"
 #include "purchasing/sottoscorta.h"
 #include "report/report.h"
@@ -238,44 +239,20 @@ RisultatoOrdine InviaOrdine(kit::TDbfDataSet& lista, kit::TDbfDataSet& elenord, 
         }
     }
 
-    lista.SetOrder(0);
-    int k = 1;
-    int posizione = 0;
-    lista.GoTop();
-    while (!lista.Eof()) {
-        ++posizione;
-        const uint32_t recno = lista.RecNo();
-        const Decimal q = lista.Num(Q);
-        const QString codice = lista.Text(QStringLiteral("ARTINT_OR"));
-        if (!(q > Decimal())) {
-            lista.Delete();
-            if (lista.RecNo() <= recno) {
-                lista.GoTo(recno);
-                lista.Skip();
+    const RigheInviate inviate = InviaRigheLista(
+        lista, Q, QStringLiteral("ARTINT_OR"),
+        [&](int k) {
+            switch (ordinaRiga(lista, rigord, magazzi, *numero, k, invio)) {
+            case EsitoRiga::Ordinata: return EsitoRigaLista::Inviata;
+            case EsitoRiga::SenzaArticolo: return EsitoRigaLista::SenzaArticolo;
+            case EsitoRiga::NonOrdinata: break;
             }
-            continue;
-        }
-        const QString etichetta = QStringLiteral("riga %1 (%2)").arg(posizione).arg(codice);
-        if (!lista.Lock()) {
-            r.nonInviate << etichetta;
-            lista.Skip();
-            continue;
-        }
-        const EsitoRiga e = ordinaRiga(lista, rigord, magazzi, *numero, k, invio);
-        if (e != EsitoRiga::NonOrdinata) {
-            ++r.righe;
-            if (e == EsitoRiga::SenzaArticolo) r.senzaArticolo << codice;
-            if (!timbra(lista, *numero, k, invio)) lista.table()->discard();
-            ++k;
-        } else {
-            lista.table()->discard();
-            r.nonInviate << etichetta;
-        }
-        lista.Unlock();
-        lista.GoTo(recno);
-        lista.Skip();
-    }
-    lista.GoTop();
+            return EsitoRigaLista::NonInviata;
+        },
+        [&](int k) { return timbra(lista, *numero, k, invio); });
+    r.righe = inviate.inviate;
+    r.nonInviate = inviate.nonInviate;
+    r.senzaArticolo = inviate.senzaArticolo;
 
     if (!numero) {
         r.esito = EsitoOrdine::ListaVuota;

@@ -1,3 +1,4 @@
+#include "purchasing/lista_invio.h"
 #include "purchasing/richieste.h"
 
 #include <QCoreApplication>
@@ -258,46 +259,20 @@ RisultatoInvio InviaRichiesta(kit::TDbfDataSet& lista, kit::TDbfDataSet& ricmat,
         r.numero = *numero;
     }
 
-    // File order, whatever order the list is shown in.
-    lista.SetOrder(0);
-    int k = 1;
-    int posizione = 0;
-    lista.GoTop();
-    while (!lista.Eof()) {
-        ++posizione;
-        const uint32_t recno = lista.RecNo();
-        const xbase::Decimal q = lista.Num(Q);
-        const QString codice = lista.Text(QStringLiteral("CODICE_RI"));
-        if (!(q > xbase::Decimal())) {
-            lista.Delete();  // moves on by itself; a refused lock leaves the row, which is not sent
-            if (lista.RecNo() == recno || lista.RecNo() < recno) {
-                lista.GoTo(recno);
-                lista.Skip();
+    const RigheInviate inviate = InviaRigheLista(
+        lista, Q, QStringLiteral("CODICE_RI"),
+        [&](int k) {
+            switch (inviaRiga(lista, ricmat, magazzi, *numero, k, invio)) {
+            case EsitoRiga::Inviata: return EsitoRigaLista::Inviata;
+            case EsitoRiga::SenzaArticolo: return EsitoRigaLista::SenzaArticolo;
+            case EsitoRiga::NonInviata: break;
             }
-            continue;
-        }
-        const QString etichetta = QStringLiteral("riga %1 (%2)").arg(posizione).arg(codice);
-        if (!lista.Lock()) {
-            r.nonInviate << etichetta;
-            lista.Skip();
-            continue;
-        }
-        const EsitoRiga e = inviaRiga(lista, ricmat, magazzi, *numero, k, invio);
-        if (e != EsitoRiga::NonInviata) {
-            ++r.inviate;
-            if (e == EsitoRiga::SenzaArticolo) r.senzaArticolo << codice;
-            // The list remembers what was sent; it is this run's own table.
-            if (!timbra(lista, *numero, k, invio)) lista.table()->discard();
-            ++k;
-        } else {
-            lista.table()->discard();
-            r.nonInviate << etichetta;
-        }
-        lista.Unlock();
-        lista.GoTo(recno);
-        lista.Skip();
-    }
-    lista.GoTop();
+            return EsitoRigaLista::NonInviata;
+        },
+        [&](int k) { return timbra(lista, *numero, k, invio); });
+    r.inviate = inviate.inviate;
+    r.nonInviate = inviate.nonInviate;
+    r.senzaArticolo = inviate.senzaArticolo;
 
     if (!numero) {
         r.esito = EsitoInvio::ListaVuota;
